@@ -1,0 +1,64 @@
+#pragma once
+
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "runtime/http_sink.h"
+
+namespace rt {
+
+// A failed request that had no error handler to report to.
+class HttpError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A synchronous HTTP GET client. request() returns only after the handlers have run:
+//   - onStatus(status) once a response has arrived, whatever its status;
+//   - then, for a status below 400, onData(body) (or the body went to the sink during the request);
+//   - for a status of 400 or more, onError("Http Error #" + status); the body is dropped;
+//   - when no response could be had, onError("Failed to connect on " + host + ":" + port) for a
+//     failed name lookup, a refused or unreachable connection or a timeout; any other transfer
+//     failure gives "Transfer failed on host:port: " + the reason, and a URL that cannot be used
+//     gives "Invalid URL " + url.
+// Without onError a failure throws HttpError with the same text. An exception from the sink ends
+// the transfer and propagates out of request(). Redirects are followed (at most 5, HTTP and
+// HTTPS only); proxies from the environment are not used.
+//
+// No state is held while the handlers run, so a handler may change this object and issue the next
+// request from inside itself. Separate objects may run requests on separate threads at once.
+class Http {
+public:
+    explicit Http(std::string url = {});
+
+    std::string url;
+    std::function<void(const std::string& body)> onData;
+    std::function<void(const std::string& message)> onError;
+    std::function<void(int status)> onStatus;
+
+    // Adds a request header, replacing one of the same name (compared without letter case).
+    void setHeader(std::string_view name, std::string_view value);
+    const std::vector<std::pair<std::string, std::string>>& headers() const { return headers_; }
+
+    // Seconds allowed for connecting and for any stall while waiting for data (default 10).
+    // 0 leaves both to the transfer library's own limit of 300 seconds.
+    void setConnectionTimeout(double seconds);
+    double connectionTimeout() const { return timeout_; }
+
+    // GET with the body handed to onData.
+    void request();
+    // GET with the body written into the sink as it arrives.
+    void request(HttpSink& sink);
+
+private:
+    void run(HttpSink* sink);
+
+    std::vector<std::pair<std::string, std::string>> headers_;
+    double timeout_ = 10;
+};
+
+}  // namespace rt

@@ -7,17 +7,17 @@
 #   <prefix>/share/applications/morvick.desktop     the desktop entry
 #   <prefix>/share/icons/hicolor/scalable/apps/morvick.svg
 #
-# Test equipment, the game stand-in, the "Client.ini" tool and the benchmarks are not installed.
+# Test equipment, the game stand-in, the installer's tools and the benchmarks are not installed.
 #
 # Deployment values, written into the installation's "Client.ini" (scrambled, as an installer
-# writes it) and "UpdateTemp.ini" at build time. The defaults are on loopback; a deployment sets
-# its own servers.
+# writes it) and "UpdateTemp.ini" by the installer's tools at build time. The defaults are on
+# loopback; a deployment sets its own servers.
 set(MORVICK_SITE_URL "http://127.0.0.1:18080/" CACHE STRING
     "The platform's site: \"site\" of Client.ini and the base of its page addresses")
 set(MORVICK_DOWNLOAD_URL "http://127.0.0.1:18090/" CACHE STRING
     "The game download server: \"download_url\" of Client.ini")
 set(MORVICK_UPDATE_SERVER "127.0.0.1:18089" CACHE STRING
-    "The updater's first server (\"Temp1\" of UpdateTemp.ini): host[:port][/path], at most 20 characters")
+    "The updater's first server (\"Temp1\" of UpdateTemp.ini): [http://]host[:port][/path]")
 set(MORVICK_HOME_URL "http://127.0.0.1:18080/" CACHE STRING
     "The home page the updater opens when an installation is too old (\"URL\" of UpdateTemp.ini)")
 
@@ -28,14 +28,6 @@ foreach(setting MORVICK_SITE_URL MORVICK_DOWNLOAD_URL MORVICK_HOME_URL)
             "digits and \"._~-\" in its path), not '${${setting}}'")
     endif()
 endforeach()
-# Longer values are kept in a scrambled form by the updater; a plain one must be 20 characters
-# or fewer to be read as it stands.
-string(LENGTH "${MORVICK_UPDATE_SERVER}" _update_server_length)
-if(NOT MORVICK_UPDATE_SERVER MATCHES "^[A-Za-z0-9.-]+(:[0-9]+)?(/[A-Za-z0-9._/-]*)?$"
-   OR _update_server_length GREATER 20)
-    message(FATAL_ERROR "MORVICK_UPDATE_SERVER must be host[:port][/path] of at most 20 "
-        "characters without a scheme, not '${MORVICK_UPDATE_SERVER}'")
-endif()
 
 set(MORVICK_INSTALL_DIR lib/morvick)
 set(_install_files ${CMAKE_BINARY_DIR}/install-files)
@@ -49,9 +41,16 @@ add_custom_command(OUTPUT ${_install_files}/Client.ini
     DEPENDS clientini ${_install_files}/Client.plain.ini
     COMMENT "Scrambling the installation's Client.ini"
     VERBATIM)
-configure_file(${PROJECT_SOURCE_DIR}/package/UpdateTemp.ini.in ${_install_files}/UpdateTemp.ini
-    @ONLY)
-add_custom_target(install_files ALL DEPENDS ${_install_files}/Client.ini)
+# "UpdateTemp.ini" at the sample installation's update version, written by the installer's tool
+# (a server longer than 20 characters goes in the stored form the updater reads).
+add_custom_command(OUTPUT ${_install_files}/UpdateTemp.ini
+    COMMAND updatetemp ${_install_files}/UpdateTemp.ini 1 ${MORVICK_UPDATE_SERVER}
+        ${MORVICK_HOME_URL}
+    DEPENDS updatetemp
+    COMMENT "Writing the installation's UpdateTemp.ini"
+    VERBATIM)
+add_custom_target(install_files ALL
+    DEPENDS ${_install_files}/Client.ini ${_install_files}/UpdateTemp.ini)
 
 # The deliverables and every library they load, by name or as a needed library. The libraries'
 # development links ("libmsgloop.so") are left out; a version link ("libmsgloop.so.1") stays.

@@ -185,8 +185,9 @@ TEST_F(PackageRoadE2eTest, HoldsTheInstallationItsEntryAndItsDependencies) {
           "UpdateTemp.ini", "UserSet.ini", "resource/lobby.html"}) {
         EXPECT_TRUE(fs::exists(packageCopy() / file)) << file;
     }
-    for (const char* file : {"fakegame", "clientini", "testhttpd", "libtesthost_cefhx.so",
-                             "libcffiprobe.so", "libmorvickrt.so", "libmsgloop.so"}) {
+    for (const char* file :
+         {"fakegame", "clientini", "updatetemp", "testhttpd", "libtesthost_cefhx.so",
+          "libcffiprobe.so", "libmorvickrt.so", "libmsgloop.so"}) {
         EXPECT_FALSE(fs::exists(packageCopy() / file)) << file;
     }
     EXPECT_TRUE(fs::exists(scratch() / "usr/bin/morvick"));

@@ -153,7 +153,8 @@ void ProgramRun::start() {
     for (std::string& e : entries) envp.push_back(e.data());
     envp.push_back(nullptr);
 
-    std::string program = install_.programFolder() + program_;
+    std::string program =
+        program_.starts_with('/') ? program_ : install_.programFolder() + program_;
     std::string output = install_.path("output-" + name_ + ".log");
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);

@@ -28,7 +28,8 @@ public:
 
     // The steps the test host plays (see tools/testhost/script.h).
     void setScript(const std::string& script);
-    // The program of the installation's program folder the run starts (default "MorvickNew").
+    // The program the run starts: a name in the installation's program folder (default
+    // "MorvickNew") or an absolute path. The run starts in the program folder either way.
     void setProgram(std::string name) { program_ = std::move(name); }
     void setEnv(const std::string& name, const std::string& value) { env_[name] = value; }
     // Has the real browser host play the tour headless: a profile in <root>/browser-profile,

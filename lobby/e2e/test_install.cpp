@@ -32,12 +32,18 @@ BuildPaths realBrowserHostPaths() {
     return paths;
 }
 
-TestInstall::TestInstall(const BuildPaths& paths) {
+TestInstall::TestInstall(NoProgram) {
     std::string pattern = (fs::temp_directory_path() / "morvick-e2e-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp " + pattern);
     root_ = pattern;
+    fs::create_directories(programFolder());
+    for (const char* folder : {"home", "appdata", "system", "programs", "syslite", "bin"}) {
+        fs::create_directories(path(folder));
+    }
+}
+
+TestInstall::TestInstall(const BuildPaths& paths) : TestInstall(NoProgram{}) {
     fs::path program = programFolder();
-    fs::create_directories(program);
     for (const auto& e : fs::directory_iterator(paths.binDir)) {
         if (!belongsToProgram(e)) continue;
         fs::copy(e.path(), program / e.path().filename(), fs::copy_options::copy_symlinks);
@@ -45,9 +51,6 @@ TestInstall::TestInstall(const BuildPaths& paths) {
     fs::copy_file(paths.testHost, program / "libcefhx.so");
     fs::copy(paths.installDir, program,
              fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-    for (const char* folder : {"home", "appdata", "system", "programs", "syslite", "bin"}) {
-        fs::create_directories(path(folder));
-    }
 }
 
 TestInstall::~TestInstall() {

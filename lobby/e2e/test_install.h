@@ -21,7 +21,11 @@ BuildPaths realBrowserHostPaths();
 
 class TestInstall {
 public:
+    // An empty program folder, for runs whose program lives elsewhere.
+    struct NoProgram {};
+
     explicit TestInstall(const BuildPaths& paths = buildPaths());
+    explicit TestInstall(NoProgram);
     ~TestInstall();
     TestInstall(const TestInstall&) = delete;
     TestInstall& operator=(const TestInstall&) = delete;

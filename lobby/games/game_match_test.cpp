@@ -130,6 +130,8 @@ TEST_F(GameMatchTest, GameTextsReachThePageAsPacketsAndBrokenTextsDoNot) {
     window->onPlugMsg(R"({"type":"game","tag":"bet","body":{"n":5},"x":1})");
     window->onPlugMsg("not json");
     window->onPlugMsg("[1,2]");
+    window->onPlugMsg(std::string(1000, '['));
+    window->onPlugMsg(R"({"type":"game","body":)" + std::string(2000, '[') + "}");
     EXPECT_EQ(
         pageCalls(window),
         std::vector<std::string>{"sendDataToServer[{ type : game, tag : bet, body : { n : 5 } }]"});

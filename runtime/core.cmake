@@ -17,6 +17,7 @@ set(RT_CORE_SOURCES
     record.cpp
     thread.cpp
     trace.cpp
+    trace_limit.cpp
     value.cpp
     value_interface.cpp
     value_scope.cpp
@@ -25,7 +26,6 @@ set(RT_CORE_TESTS
     class_info
     enum_info
     primitive
-    trace
     value
     value_interface
 )
@@ -33,6 +33,7 @@ set(RT_CORE_THREADED_TESTS
     deque
     ref
     thread
+    trace
 )
 set(RT_CORE_LIBS)
 

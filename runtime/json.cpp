@@ -188,6 +188,7 @@ private:
 
 Value Json::parse(std::string_view text) {
     ::Json::CharReaderBuilder builder;
+    builder["stackLimit"] = Json::kMaxDepth;
     builder["collectComments"] = false;
     builder["allowComments"] = false;
     builder["failIfExtra"] = true;
@@ -196,7 +197,15 @@ Value Json::parse(std::string_view text) {
     const std::unique_ptr<::Json::CharReader> reader(builder.newCharReader());
     ::Json::Value root;
     std::string errors;
-    if (!reader->parse(text.data(), text.data() + text.size(), &root, &errors)) {
+    bool parsed = false;
+    try {
+        parsed = reader->parse(text.data(), text.data() + text.size(), &root, &errors);
+    } catch (const ::Json::Exception& e) {
+        // jsoncpp's reader raises its own exception for text nested beyond the stack limit.
+        throw JsonError("Could not parse JSON: arrays and objects nested deeper than " +
+                        std::to_string(Json::kMaxDepth) + " levels (" + e.what() + ")");
+    }
+    if (!parsed) {
         while (!errors.empty() && (errors.back() == '\n' || errors.back() == ' '))
             errors.pop_back();
         throw JsonError("Could not parse JSON: " + errors);

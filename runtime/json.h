@@ -16,9 +16,12 @@ public:
 
 class Json {
 public:
+    // The deepest nesting of arrays and objects parse takes.
+    static constexpr int kMaxDepth = 1000;
+
     // One JSON value, with nothing but whitespace around it. Objects become records whose fields
     // keep the order of the text; integer literals within 32 bits become Int, every other number
-    // Float.
+    // Float. Any text that is not such a value, or nests deeper than kMaxDepth, raises JsonError.
     static Value parse(std::string_view text);
 
     // Compact JSON. Records and objects write their fields in order (an object's instance fields

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 
 #include "runtime/array.h"
 #include "runtime/class_builder.h"
@@ -93,6 +94,30 @@ TEST(JsonTest, BrokenTextIsRejected) {
         FAIL();
     } catch (const JsonError& error) {
         EXPECT_THAT(error.what(), HasSubstr("Could not parse JSON"));
+    }
+}
+
+TEST(JsonTest, NestingIsBoundedAndTooDeepTextIsAJsonError) {
+    const auto nested = [](int depth, char open, const std::string& inner, char close) {
+        std::string text;
+        for (int i = 0; i < depth; ++i) text += open == '{' ? "{\"a\":" : "[";
+        text += inner;
+        for (int i = 0; i < depth; ++i) text += close;
+        return text;
+    };
+    // As deep as allowed reads and writes back.
+    const Value deepest = Json::parse(nested(Json::kMaxDepth, '[', "", ']'));
+    EXPECT_EQ(Json::stringify(deepest), nested(Json::kMaxDepth, '[', "", ']'));
+    // One level more, in arrays or objects, and unclosed runs, fail as JSON errors.
+    for (const std::string& text :
+         {nested(Json::kMaxDepth + 1, '[', "", ']'), nested(Json::kMaxDepth, '{', "1", '}'),
+          std::string(1000, '['), std::string(100000, '[')}) {
+        try {
+            Json::parse(text);
+            FAIL() << text.size();
+        } catch (const JsonError& error) {
+            EXPECT_THAT(error.what(), HasSubstr("nested deeper than 1000"));
+        }
     }
 }
 

@@ -7,8 +7,14 @@
 namespace rt {
 
 // Writes "file:line: message\n" to standard output and flushes it. The file is given without
-// its folders.
+// its folders. Lines of one file and line are bounded to TraceLimit::kLines a minute; the count
+// of those dropped is written once the minute is over, before the next trace (trace_limit.h).
+// Safe from any thread.
 void trace(std::string_view file, int line, const Value& message);
+
+// Starts every kind's count afresh, telling nothing of what was dropped; for tests that trace
+// one place more often than the bound allows.
+void forgetTraceCounts();
 
 }  // namespace rt
 

@@ -17,6 +17,7 @@
 #include "lobby/bindings/cef/cef_app.h"
 #include "lobby/bindings/cef/cef_browser.h"
 #include "lobby/bindings/cef/cef_frame.h"
+#include "lobby/bindings/cef/page_callers.h"
 #include "lobby/bindings/cef/rect.h"
 #include "lobby/bindings/cef/size.h"
 #include "lobby/bindings/syslite/browser.h"
@@ -208,6 +209,13 @@ bool BaseWindow::onBeforeBrowse(rt::Value isMain, std::optional<std::string> fra
     rt::Ref<cef::CefFrame> target = main ? browser->getMainFrame() : browser->getFrame(frameName);
     if (!target) return false;
     std::string url = address.value_or("");
+    // What the rules let load: a document of a frame can script the window's other documents,
+    // so a frame takes no local file from outside the page folder, no srcdoc and no data document.
+    const auto allow = [&] {
+        if (main || cef::PageCallers::mayLoadInFrame(address.value_or(""))) return true;
+        RT_TRACE("frame " + frameName.value_or("") + " may not load " + address.value_or(""));
+        return false;
+    };
 
     if (rt::startsWith(url, "file:///") && contains(url, "/lobby.html")) {
         if (isMainFrameLoad) return false;
@@ -225,7 +233,7 @@ bool BaseWindow::onBeforeBrowse(rt::Value isMain, std::optional<std::string> fra
         if (rewritten && rule->action == UrlRule::kAllow) return loadIn(target, url);
         switch (rule->action) {
             case UrlRule::kAllow:
-                return true;
+                return allow();
             case UrlRule::kOutside:
                 return sendOutside(url);
             case UrlRule::kOpenWindow:
@@ -274,7 +282,7 @@ bool BaseWindow::onBeforeBrowse(rt::Value isMain, std::optional<std::string> fra
                                   std::string_view("/game/mroom/")}) {
         if (contains(url, part)) return sendOutside(url);
     }
-    return true;
+    return allow();
 }
 
 bool BaseWindow::onBeforeMenu(rt::Value info) {

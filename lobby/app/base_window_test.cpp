@@ -12,6 +12,7 @@
 #include "lobby/app/screen_metrics.h"
 #include "lobby/app/window_test_support.h"
 #include "lobby/bindings/cef/cef_response.h"
+#include "lobby/bindings/cef/page_callers.h"
 #include "lobby/games/game_window.h"
 #include "runtime/bytes.h"
 #include "runtime/class_builder.h"
@@ -264,7 +265,35 @@ TEST_F(BaseWindowTest, APlaceholderAddressLoadsTheConfiguredPageInTheTargetFrame
     EXPECT_FALSE(browse(false, "side", "file:///opt/lobby/%7B$index_url%7D"));
     EXPECT_EQ(loaded(), (std::vector<std::string>{"side>http://127.0.0.1:8080/user/charge.html",
                                                   "side>http://127.0.0.1:8080/index.html"}));
-    EXPECT_TRUE(browse(false, "side", "file:///opt/lobby/%7B$unknown%7D"));
+    // An unknown name is an ordinary local file, from outside the page folder: a frame does not
+    // load it.
+    EXPECT_FALSE(browse(false, "side", "file:///opt/lobby/%7B$unknown%7D"));
+}
+
+// A frame's document can script the window's other documents, the page bridge included, so
+// frames load local files from the page folder only, and no srcdoc or data document; the main
+// frame keeps its rules (a document there is judged when it calls).
+TEST_F(BaseWindowTest, FramesLoadLocalFilesFromThePageFolderOnly) {
+    cef::PageCallers::trust("/opt/lobby/resource/", "http://127.0.0.1:8080/");
+    EXPECT_TRUE(browse(true, "", "file:///opt/lobby/tivro/lurnap.html"));
+    EXPECT_TRUE(browse(false, "side", "file:///opt/lobby/resource/games/side.html"));
+    EXPECT_TRUE(browse(false, "side", "file:///opt/lobby/resource/%7B$unknown%7D"));
+    ::testing::internal::CaptureStdout();
+    EXPECT_FALSE(browse(false, "side", "file:///tmp/download/evil.html"));
+    EXPECT_FALSE(browse(false, "side", "file:///opt/lobby/RESOURCE/lobby.html"));
+    EXPECT_FALSE(browse(false, "side", "about:srcdoc"));
+    EXPECT_FALSE(
+        browse(false, "side", "data:text/html,<script>parent.cefhx.call('runApp')</script>"));
+    // An address rule that lets an address through does not let such a document in.
+    rules({rt::Array::of({"evil", 0, ""})});
+    EXPECT_FALSE(browse(false, "side", "file:///tmp/evil.html"));
+    const std::string trace = ::testing::internal::GetCapturedStdout();
+    EXPECT_NE(trace.find("frame side may not load file:///tmp/download/evil.html"),
+              std::string::npos)
+        << trace;
+    EXPECT_TRUE(launched().empty());
+    EXPECT_TRUE(loaded().empty());
+    cef::PageCallers::trust("", "");
 }
 
 TEST_F(BaseWindowTest, NavigationRulesFillConfigurationNamesAndActInOrder) {

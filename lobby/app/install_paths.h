@@ -16,7 +16,10 @@ public:
     std::string appPath;
     // Name of the local page folder (or, with ".pak", of the archive).
     std::string localRes;
-    // The page folder as request paths show it: "/" separators, lower case.
+    // The page folder as the windows' addresses spell it: "/" separators, its own letter case.
+    // The page bridge trusts the documents under it (cef::PageCallers).
+    std::string resourceFolder;
+    // The same in lower case, as request paths are looked up in the archive.
     std::string resourcePath;
     // Archive entries by lower-cased name; absent when pages come from the folder.
     std::optional<std::map<std::string, rt::Ref<rt::Bytes>>> resourceFilesData;

@@ -35,7 +35,8 @@ void Main::loadLocalResources() {
     InstallPaths& paths = installPaths();
     paths.localRes = Config::getConfigValue("localRes").value_or("resource");
     const std::string folder = rt::replaceAll(paths.appPath + paths.localRes + "/", "\\", "/");
-    paths.resourcePath = rt::toLower(cef::CefApp::ansi2Unicode(folder).value_or(folder));
+    paths.resourceFolder = cef::CefApp::ansi2Unicode(folder).value_or(folder);
+    paths.resourcePath = rt::toLower(paths.resourceFolder);
     paths.resourceFilesData.reset();
     if (!rt::FileSystem::exists(paths.appPath + paths.localRes)) {
         paths.resourceFilesData = readArchive(paths.appPath + paths.localRes + ".pak");

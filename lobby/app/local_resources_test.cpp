@@ -98,6 +98,22 @@ TEST_F(LocalResourcesTest, NeitherFolderNorArchiveEndsStartUp) {
     EXPECT_ANY_THROW(Main::loadLocalResources());
 }
 
+TEST_F(LocalResourcesTest, AnArchiveOfTooManyEntriesEndsStartUpNamingIt) {
+    writePak("resource.pak", std::vector<std::pair<std::string, std::string>>(
+                                 ZipLimits{}.entries + 1, {"a.html", ""}));
+    try {
+        Main::loadLocalResources();
+        FAIL() << "the archive was taken";
+    } catch (const std::runtime_error& e) {
+        const std::string what = e.what();
+        EXPECT_NE(what.find(folder.path() + "/resource.pak: holds more than 65535 entries"),
+                  std::string::npos)
+            << what;
+        EXPECT_EQ(what.find('\n'), std::string::npos) << what;
+    }
+    EXPECT_FALSE(installPaths().resourceFilesData.has_value());
+}
+
 TEST_F(LocalResourcesTest, LobbyDatIsUnscrambledInItsFirst64Bytes) {
     std::filesystem::remove(folder / "LobbyClientMain.swf");
     std::filesystem::create_directory(folder / "resource");

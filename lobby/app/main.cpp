@@ -107,7 +107,7 @@ void Main::init() {
     filters->push(rt::toValue(cef::CefApp::ansi2Unicode("/LobbyClientMain.swf")));
     cef::CefApp::setFilterResourcePath(filters);
     // Page calls are served to the local pages and to the configured site only.
-    cef::PageCallers::trust(paths.resourcePath, Config::getConfigValue("site").value_or(""));
+    cef::PageCallers::trust(paths.resourceFolder, Config::getConfigValue("site").value_or(""));
 
     windows.lobbyWindow = rt::create<LobbyWindow>();
     windows.loginWindow =

@@ -21,7 +21,8 @@ constexpr uint16_t kDeflated = 8;
 
 class Reader {
 public:
-    Reader(std::span<const uint8_t> zip, std::string_view name) : zip_(zip), name_(name) {}
+    Reader(std::span<const uint8_t> zip, std::string_view name, const ZipLimits& limits)
+        : zip_(zip), name_(name), limits_(limits) {}
 
     [[noreturn]] void fail(const std::string& what, size_t offset) const {
         throw std::runtime_error("resource archive " + name_ + ": " + what + " at offset " +
@@ -42,13 +43,16 @@ public:
     }
 
     // Inflates raw deflate data from `offset`, reading at most `available` bytes and writing at
-    // most `limit`; sets `consumed` to the length of the compressed stream. Empty with `why` set
-    // when the data is corrupt or would inflate past the limit.
+    // most `limit` (room for which is taken at once when the size is `known`); sets `consumed` to
+    // the length of the compressed stream. Empty with `why` set when the data is corrupt or would
+    // inflate past the limit (then `overLimit` is set).
     std::optional<std::vector<uint8_t>> inflateAt(size_t offset, size_t available, size_t limit,
-                                                  size_t& consumed, std::string& why) const {
+                                                  bool known, size_t& consumed, std::string& why,
+                                                  bool& overLimit) const {
         z_stream z{};
         if (inflateInit2(&z, -MAX_WBITS) != Z_OK) fail("cannot start inflating", offset);
         std::vector<uint8_t> out;
+        if (known) out.reserve(limit);
         uint8_t chunk[16384];
         z.next_in = const_cast<Bytef*>(zip_.data() + offset);
         int rc = Z_OK;
@@ -65,6 +69,7 @@ public:
             if (produced > limit - out.size()) {
                 inflateEnd(&z);
                 why = "inflates to more than " + std::to_string(limit) + " bytes";
+                overLimit = true;
                 return std::nullopt;
             }
             out.insert(out.end(), chunk, chunk + produced);
@@ -79,11 +84,15 @@ public:
         return out;
     }
 
-    std::vector<ZipEntry> readAll() const {
+    std::vector<ZipEntry> readAll() {
         std::vector<ZipEntry> entries;
         size_t at = 0;
+        size_t headers = 0;
         while (has(at, 4) && u32(at) == kLocalHeader) {
             const size_t headerAt = at;
+            if (++headers > limits_.entries) {
+                fail("holds more than " + std::to_string(limits_.entries) + " entries", at);
+            }
             if (!has(at, kLocalHeaderSize)) fail("truncated local header", at);
             const uint16_t flags = u16(at + 6);
             const uint16_t method = u16(at + 8);
@@ -104,10 +113,14 @@ public:
                 }
                 size_t consumed = 0;
                 std::string why;
+                bool overLimit = false;
+                const size_t limit = std::min(limits_.entryBytes, left());
                 std::optional<std::vector<uint8_t>> data =
-                    inflateAt(dataAt, zip_.size() - dataAt, kZipEntryCap, consumed, why);
+                    inflateAt(dataAt, zip_.size() - dataAt, limit, false, consumed, why, overLimit);
+                if (!data && overLimit && limit < limits_.entryBytes) failTotal(headerAt);
                 if (!data) fail(entry.fileName + " " + why, dataAt);
                 entry.data = std::move(*data);
+                kept_ += entry.data.size();
                 at = dataAt + consumed;
                 at += has(at, 4) && u32(at) == kDataDescriptor ? 16 : 12;
                 entries.push_back(std::move(entry));
@@ -116,33 +129,37 @@ public:
             if (!has(dataAt, compressed)) fail("truncated data of " + entry.fileName, dataAt);
             at = dataAt + compressed;
             if (std::optional<std::string> why =
-                    readSized(entry, method, dataAt, compressed, plain)) {
+                    readSized(entry, method, dataAt, compressed, plain, headerAt)) {
                 RT_TRACE("resource archive " + name_ + ": entry " + entry.fileName + " at offset " +
                          std::to_string(headerAt) + " skipped: " + *why);
                 continue;
             }
+            kept_ += entry.data.size();
             entries.push_back(std::move(entry));
         }
         return entries;
     }
 
     // Reads the data of an entry whose sizes stand in its header; the reason when the entry is
-    // unusable.
+    // unusable. Fails the archive when the entry would take the kept entries past their bound.
     std::optional<std::string> readSized(ZipEntry& entry, uint16_t method, size_t dataAt,
-                                         size_t compressed, size_t plain) const {
+                                         size_t compressed, size_t plain, size_t headerAt) const {
         if (method == kStored) {
-            if (compressed > kZipEntryCap) return "it is larger than the cap";
+            if (compressed > limits_.entryBytes) return "it is larger than the cap";
+            if (compressed > left()) failTotal(headerAt);
             entry.data.assign(zip_.begin() + dataAt, zip_.begin() + dataAt + compressed);
             return std::nullopt;
         }
         if (method != kDeflated) return "unsupported method " + std::to_string(method);
-        if (plain > kZipEntryCap) {
+        if (plain > limits_.entryBytes) {
             return "it declares " + std::to_string(plain) + " bytes, more than the cap";
         }
+        if (plain > left()) failTotal(headerAt);
         size_t consumed = 0;
         std::string why;
+        bool overLimit = false;
         std::optional<std::vector<uint8_t>> data =
-            inflateAt(dataAt, compressed, plain, consumed, why);
+            inflateAt(dataAt, compressed, plain, true, consumed, why, overLimit);
         if (!data) return "it " + why;
         if (data->size() != plain) {
             return "it inflates to " + std::to_string(data->size()) + " bytes, not the declared " +
@@ -153,8 +170,18 @@ public:
     }
 
 private:
+    // What the kept entries may still take.
+    size_t left() const { return limits_.totalBytes - std::min(kept_, limits_.totalBytes); }
+    [[noreturn]] void failTotal(size_t headerAt) const {
+        fail("its entries inflate to more than " + std::to_string(limits_.totalBytes) +
+                 " bytes in all",
+             headerAt);
+    }
+
     std::span<const uint8_t> zip_;
     std::string name_;
+    ZipLimits limits_;
+    size_t kept_ = 0;
 };
 
 }  // namespace
@@ -163,8 +190,9 @@ void xorEveryThirdByte(std::span<uint8_t> bytes) {
     for (size_t i = 0; i < bytes.size(); i += 3) bytes[i] ^= kArchiveKey;
 }
 
-std::vector<ZipEntry> readZipEntries(std::span<const uint8_t> zip, std::string_view name) {
-    Reader reader(zip, name);
+std::vector<ZipEntry> readZipEntries(std::span<const uint8_t> zip, std::string_view name,
+                                     const ZipLimits& limits) {
+    Reader reader(zip, name, limits);
     if (zip.size() < 4) reader.fail("not a zip archive", 0);
     const uint32_t signature = reader.u32(0);
     if (signature != kLocalHeader && signature != kEndOfDirectory) {

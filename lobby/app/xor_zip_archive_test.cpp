@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -42,6 +43,46 @@ public:
             u32(static_cast<uint32_t>(data.size()));
             u32(static_cast<uint32_t>(content.size()));
         }
+    }
+    // A deflated entry of `size` zero bytes, its sizes in the header, from data deflated once.
+    void addZeros(const std::string& name, const std::vector<uint8_t>& deflated, uint32_t size) {
+        u32(0x04034b50);
+        u16(20);
+        u16(0);
+        u16(8);
+        u16(0);
+        u16(0);
+        u32(0);
+        u32(static_cast<uint32_t>(deflated.size()));
+        u32(size);
+        u16(static_cast<uint16_t>(name.size()));
+        u16(0);
+        bytes.insert(bytes.end(), name.begin(), name.end());
+        bytes.insert(bytes.end(), deflated.begin(), deflated.end());
+    }
+    // Raw deflate data of `size` zero bytes, deflated a piece at a time.
+    static std::vector<uint8_t> deflatedZeros(size_t size) {
+        z_stream z{};
+        EXPECT_EQ(deflateInit2(&z, 9, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
+        const std::vector<uint8_t> zeros(1 << 20);
+        std::vector<uint8_t> out;
+        uint8_t chunk[65536];
+        size_t left = size;
+        int rc = Z_OK;
+        while (rc != Z_STREAM_END) {
+            const size_t piece = std::min(left, zeros.size());
+            z.next_in = const_cast<Bytef*>(zeros.data());
+            z.avail_in = static_cast<uInt>(piece);
+            left -= piece;
+            do {
+                z.next_out = chunk;
+                z.avail_out = sizeof chunk;
+                rc = deflate(&z, left == 0 ? Z_FINISH : Z_NO_FLUSH);
+                out.insert(out.end(), chunk, chunk + (sizeof chunk - z.avail_out));
+            } while (z.avail_out == 0);
+        }
+        deflateEnd(&z);
+        return out;
     }
     // A central directory stand-in: the reader stops at the first non-local header.
     void finish() { u32(0x02014b50); }
@@ -148,6 +189,85 @@ TEST(XorZipArchive, UnusableEntriesAreLeftOutAndTheRestRead) {
         EXPECT_NE(trace.find("x.pak: entry bad.html at offset 0 skipped"), std::string::npos)
             << i << ": " << trace;
     }
+}
+
+// The error of reading `zip` with `limits`; empty when it reads.
+std::string refusal(const std::vector<uint8_t>& zip, const ZipLimits& limits) {
+    try {
+        readZipEntries(zip, "bomb.pak", limits);
+    } catch (const std::runtime_error& e) {
+        return e.what();
+    }
+    return {};
+}
+
+TEST(XorZipArchive, TheEntriesTogetherAreBoundedWhateverTheirKindOrName) {
+    const ZipLimits limits{.entryBytes = 1000, .totalBytes = 2500, .entries = 100};
+    const std::string page(1000, 'p');
+    for (const ZipWriter::Mode mode :
+         {ZipWriter::Mode::Stored, ZipWriter::Mode::Deflated, ZipWriter::Mode::DeflatedStreamed}) {
+        // Three entries of one name: each within its cap, the third past the whole.
+        ZipWriter zip;
+        zip.add("a.html", page, mode);
+        zip.add("a.html", page, mode);
+        const size_t third = zip.bytes.size();
+        zip.add("a.html", page, mode);
+        zip.finish();
+        EXPECT_EQ(refusal(zip.bytes, limits),
+                  "resource archive bomb.pak: its entries inflate to more than 2500 bytes in all "
+                  "at offset " +
+                      std::to_string(third))
+            << static_cast<int>(mode);
+    }
+    // Exactly the bound reads; skipped entries do not count towards it.
+    ZipWriter zip;
+    zip.add("a.html", page, ZipWriter::Mode::Deflated);
+    zip.add("b.html", page, ZipWriter::Mode::DeflatedStreamed);
+    zip.add("skipped.html", page + page, ZipWriter::Mode::Deflated);
+    zip.add("c.html", std::string(500, 'c'), ZipWriter::Mode::Stored);
+    zip.finish();
+    testing::internal::CaptureStdout();
+    const std::vector<ZipEntry> entries = readZipEntries(zip.bytes, "bomb.pak", limits);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(entries.size(), 3u);
+}
+
+TEST(XorZipArchive, TheEntryCountIsBoundedSkippedEntriesIncluded) {
+    const ZipLimits limits{.entryBytes = 10, .totalBytes = 100, .entries = 3};
+    ZipWriter zip;
+    zip.add("a", "", ZipWriter::Mode::Stored);
+    zip.add("too-big", std::string(11, 'x'), ZipWriter::Mode::Stored);
+    zip.add("b", "", ZipWriter::Mode::Stored);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(refusal(zip.bytes, limits), "");
+    const size_t fourth = zip.bytes.size();
+    zip.add("c", "", ZipWriter::Mode::Stored);
+    EXPECT_EQ(refusal(zip.bytes, limits),
+              "resource archive bomb.pak: holds more than 3 entries "
+              "at offset " +
+                  std::to_string(fourth));
+    testing::internal::GetCapturedStdout();
+
+    // The default: what a zip without its 64-bit extension can list, and not one more.
+    ZipWriter many;
+    for (size_t i = 0; i < ZipLimits{}.entries; ++i) many.add("e", "", ZipWriter::Mode::Stored);
+    EXPECT_EQ(readZipEntries(many.bytes, "many.pak").size(), ZipLimits{}.entries);
+    many.add("e", "", ZipWriter::Mode::Stored);
+    EXPECT_NE(refusal(many.bytes, ZipLimits{}).find("holds more than 65535 entries"),
+              std::string::npos);
+}
+
+TEST(XorZipArchive, AnArchiveOfLargeEntriesIsRefusedBeforeItFillsMemory) {
+    // A small archive of three 200 MB entries of zeros: each within the entry cap, together past
+    // the default bound; the third is refused before it is inflated.
+    const uint32_t size = 200u << 20;
+    const std::vector<uint8_t> zeros = ZipWriter::deflatedZeros(size);
+    ZipWriter zip;
+    for (const char* name : {"a.swf", "b.swf", "c.swf"}) zip.addZeros(name, zeros, size);
+    zip.finish();
+    EXPECT_LT(zip.bytes.size(), 1u << 20);
+    EXPECT_NE(refusal(zip.bytes, ZipLimits{}).find("inflate to more than 536870912 bytes in all"),
+              std::string::npos);
 }
 
 TEST(XorZipArchive, AStreamedEntryIsReadNoFurtherThanItsArchive) {

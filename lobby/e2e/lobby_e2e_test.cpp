@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <sstream>
 #include <string>
 
 #include "lobby/e2e/program_run.h"
@@ -135,6 +137,32 @@ TEST_F(LobbyE2eTest, ASecondCopyIsRefusedAndTheFirstShowsItsLoginWindow) {
     EXPECT_GE(lineIndex(record, "on_close [login.html] -> true", newapp), 0) << story(first);
     EXPECT_GE(lineIndex(record, "cef_app_quit", newapp), 0) << story(first);
     EXPECT_NE(first.output().find("this app is running"), std::string::npos) << story(first);
+}
+
+TEST_F(LobbyE2eTest, APageArchiveOfTooManyEntriesEndsTheStartWithOneLineNamingIt) {
+    // No page folder, and an archive of 65536 empty entries: one more than the reader takes.
+    std::filesystem::remove_all(install_.programFolder() + "resource");
+    const std::string entry =
+        std::string("PK\3\4", 4) + std::string(22, '\0') + std::string("\1\0\0\0", 4) + "a";
+    std::string pak;
+    for (int i = 0; i < 65536; ++i) pak += entry;
+    for (size_t i = 0; i < pak.size(); i += 3) pak[i] = static_cast<char>(pak[i] ^ 0x5E);
+    install_.writeFile("program/resource.pak", pak);
+
+    ProgramRun run(install_, "bomb", uniqueTag());
+    run.start();
+    EXPECT_NE(run.wait(), 0) << story(run);
+    const std::string pakPath = install_.programFolder() + "resource.pak";
+    int naming = 0;
+    std::istringstream output(run.output());
+    for (std::string line; std::getline(output, line);) {
+        if (line.find(pakPath) != std::string::npos) {
+            ++naming;
+            EXPECT_NE(line.find("holds more than 65535 entries"), std::string::npos) << line;
+        }
+    }
+    EXPECT_EQ(naming, 1) << story(run);
+    EXPECT_FALSE(hasLine(run.record(), "cef_window_create")) << story(run);
 }
 
 }  // namespace

@@ -2,7 +2,13 @@
 // window's end when its game ends.
 
 #include "lobby/games/game_match.h"
+
+#include <sstream>
+#include <string>
+
 #include "lobby/games/game_test_support.h"
+#include "runtime/trace.h"
+#include "runtime/trace_limit.h"
 
 namespace lobby {
 namespace {
@@ -64,6 +70,29 @@ TEST_F(GameMatchTest, TracesTheStartTheLinkAndTheTexts) {
                                                "setShow:true", "recivemsg<-----bet",
                                                "plug link",    R"(SendMsg----->:{"tag":"won"})"};
     EXPECT_EQ(messages, expected) << "the construction's setShow finds no handle yet";
+}
+
+TEST_F(GameMatchTest, AFloodOfBrokenGameTextsWritesABoundedTrace) {
+    auto window = make(false);
+    const std::string text(1200, 'x');
+    rt::forgetTraceCounts();
+    ::testing::internal::CaptureStdout();
+    for (int i = 0; i < 101000; ++i) window->onPlugMsg(text);
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    rt::forgetTraceCounts();
+    // Two places trace each text: the window's "SendMsg" and the drop (the parser's message
+    // takes more than one line).
+    int sent = 0;
+    int dropped = 0;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+        sent += line.rfind("game_match.cpp:", 0) == 0;
+        dropped += line.rfind("plug_packets.cpp:", 0) == 0;
+    }
+    EXPECT_EQ(sent, rt::TraceLimit::kLines);
+    EXPECT_EQ(dropped, rt::TraceLimit::kLines);
+    EXPECT_LT(out.size(), 64u * 1024);
+    EXPECT_TRUE(pageCalls(window).empty());
 }
 
 TEST_F(GameMatchTest, RoomBeforeTheStartIsDroppedAndAskedForAgain) {
@@ -130,6 +159,8 @@ TEST_F(GameMatchTest, GameTextsReachThePageAsPacketsAndBrokenTextsDoNot) {
     window->onPlugMsg(R"({"type":"game","tag":"bet","body":{"n":5},"x":1})");
     window->onPlugMsg("not json");
     window->onPlugMsg("[1,2]");
+    window->onPlugMsg(std::string(1000, '['));
+    window->onPlugMsg(R"({"type":"game","body":)" + std::string(2000, '[') + "}");
     EXPECT_EQ(
         pageCalls(window),
         std::vector<std::string>{"sendDataToServer[{ type : game, tag : bet, body : { n : 5 } }]"});

@@ -41,7 +41,12 @@ Json::Value parseJsonText(std::string_view text, bool* ok) {
     std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value value;
     std::string errors;
-    bool good = reader->parse(text.data(), text.data() + text.size(), &value, &errors);
+    bool good = false;
+    try {
+        good = reader->parse(text.data(), text.data() + text.size(), &value, &errors);
+    } catch (const Json::Exception&) {
+        // Nested deeper than the reader's stack limit.
+    }
     if (ok) *ok = good;
     return good ? value : Json::Value();
 }

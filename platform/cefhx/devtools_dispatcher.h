@@ -56,7 +56,7 @@ private:
 
 // Compact JSON text, valid UTF-8 whatever the strings inside held.
 std::string toJsonText(const Json::Value& value);
-// Parses one JSON text; null (and *ok false) when it is not JSON.
+// Parses one JSON text; null (and *ok false) when it is not JSON or nests too deep for the reader.
 Json::Value parseJsonText(std::string_view text, bool* ok = nullptr);
 
 }  // namespace cefhx

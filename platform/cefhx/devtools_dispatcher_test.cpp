@@ -35,6 +35,18 @@ TEST(DevToolsDispatcher, MessagesCutAnywhereAreHandledWholeAndInOrder) {
     EXPECT_EQ(d.messagesHandled(), 5u);
 }
 
+TEST(DevToolsDispatcher, AMessageNestedTooDeeplyIsDroppedAndTheNextIsHandled) {
+    DevToolsDispatcher d;
+    d.reopen();
+    std::vector<std::string> events;
+    d.setHandlers([&](const Json::Value& m) { events.push_back(m["method"].asString()); }, {});
+    const std::string deep = R"({"method":"E.deep","params":{"v":)" + std::string(5000, '[') +
+                             std::string(5000, ']') + "}}";
+    d.receive(deep + '\0' + R"({"method":"E.next"})" + '\0');
+    EXPECT_EQ(events, (std::vector<std::string>{"E.next"}));
+    EXPECT_EQ(d.messagesHandled(), 2u);
+}
+
 TEST(DevToolsDispatcher, CommandsAreNumberedAndAHangUpFailsWhatIsPending) {
     DevToolsDispatcher d;
     d.reopen();

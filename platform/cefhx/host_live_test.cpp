@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
@@ -163,6 +164,45 @@ TEST(HostLive, PageCallsReachTheWindowAndGetTheirAnswer) {
     EXPECT_EQ(answer("callNative('text')").get("value").toString(),
               "\xE5\xA4\xA7\xE5\x8E\x85 \xEF\xBF\xBD ok");
     EXPECT_TRUE(answer("callNative('unknown')").get("value").isNull());
+    closeWindow(w);
+}
+
+// A document in a frame can run script in its parent: the call is the parent's, so the host
+// names every document of the window with it, and the program can refuse it.
+TEST(HostLive, ACallNamesEveryDocumentThatCouldHaveMadeIt) {
+    rt::Ref<RecordingWindow> w = makeWindow("index.html");
+    listen(w, {3});
+    ASSERT_TRUE(loaded(w, "index.html"));
+    ASSERT_TRUE(pumpUntil([&] { return w->has("onLoadEnd " + pageUrl("side.html")); }));
+    const auto callFrom = [&](const std::string& frame) {
+        const size_t before = w->callers.size();
+        eval(w, "const f = document.createElement('iframe'); " + frame +
+                    "; document.body.appendChild(f); 0");
+        EXPECT_TRUE(pumpUntil([&] { return w->callers.size() > before; })) << frame;
+        return w->callers.size() > before ? w->callerDocuments.back() : std::vector<std::string>();
+    };
+    const std::vector<std::string> srcdoc =
+        callFrom("f.srcdoc = '<script>parent.cefhx.call(\\'add\\', 1, 2)</script>'");
+    ASSERT_FALSE(srcdoc.empty());
+    EXPECT_EQ(srcdoc[0], pageUrl("index.html"));
+    EXPECT_NE(std::find(srcdoc.begin(), srcdoc.end(), "about:srcdoc"), srcdoc.end());
+    EXPECT_NE(std::find(srcdoc.begin(), srcdoc.end(), pageUrl("side.html")), srcdoc.end());
+    // A local file from outside the page folder, which may read and script the other files.
+    writeFile(g_folder / "elsewhere.html", "<script>parent.cefhx.call('add', 3, 4)</script>");
+    const std::string elsewhere = "file://" + (g_folder / "elsewhere.html").string();
+    const std::vector<std::string> local = callFrom("f.src = '" + elsewhere + "'");
+    ASSERT_FALSE(local.empty());
+    EXPECT_EQ(local[0], pageUrl("index.html"));
+    EXPECT_NE(std::find(local.begin(), local.end(), elsewhere), local.end());
+    // Such a document cannot take a page's address through the history either.
+    const std::string spoofing = "file://" + (g_folder / "spoof.html").string();
+    writeFile(g_folder / "spoof.html", "<script>try { history.pushState({}, '', '" +
+                                           pageUrl("other.html") +
+                                           "'); } catch (e) {} parent.cefhx.call('add', 5, 6)"
+                                           "</script>");
+    const std::vector<std::string> spoof = callFrom("f.src = '" + spoofing + "'");
+    EXPECT_NE(std::find(spoof.begin(), spoof.end(), spoofing), spoof.end());
+    EXPECT_EQ(std::find(spoof.begin(), spoof.end(), pageUrl("other.html")), spoof.end());
     closeWindow(w);
 }
 

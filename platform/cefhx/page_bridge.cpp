@@ -63,13 +63,22 @@ const std::string& pageBridgeScript() {
 
 namespace {
 
-// The address of the document whose script context made a call; empty when the context is no
-// frame's known one.
-std::string callerAddress(HostWindow& w, int contextId) {
+// The documents a call may have come from: the address of the document whose script context
+// made it (empty when the context is no frame's known one), then those of the window's other
+// frames that hold a document. Web security is off and local files may read each other, so a
+// document of any frame can run script in the calling one (`parent.cefhx.call(...)`); the
+// program judges them all.
+rt::Ref<rt::Array> callerAddresses(HostWindow& w, int contextId) {
+    auto addresses = rt::make<rt::Array>();
+    const FrameInfo* caller = nullptr;
     for (const FrameInfo& f : w.frames) {
-        if (f.contextId != 0 && f.contextId == contextId) return f.url;
+        if (f.contextId != 0 && f.contextId == contextId) caller = &f;
     }
-    return {};
+    addresses->push(rt::Value(caller ? caller->url : std::string()));
+    for (const FrameInfo& f : w.frames) {
+        if (&f != caller && !f.url.empty()) addresses->push(rt::Value(f.url));
+    }
+    return addresses;
 }
 
 }  // namespace
@@ -94,7 +103,7 @@ void onBindingCalled(BrowserHost& host, const std::shared_ptr<HostWindow>& w,
     rt::Value result;
     try {
         result = w->object().callMember("on_jscall",
-                                        {name, args, rt::Value(callerAddress(*w, contextId))});
+                                        {name, args, rt::Value(callerAddresses(*w, contextId))});
     } catch (const std::exception& e) {
         settle(host, *w, contextId, id, false,
                jsonText("page call " + std::string(name.str()) + " failed: " + e.what()));

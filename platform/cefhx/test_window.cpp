@@ -61,7 +61,13 @@ const rt::ClassInfo& RecordingWindow::staticClassInfo() {
                     [arg](RecordingWindow& w, Args a) {
                         std::string name(arg(a, 0).str());
                         w.calls.push_back("on_jscall " + name);
-                        w.callers.push_back(arg(a, 2).toString());
+                        std::vector<std::string> documents;
+                        if (rt::Ref<rt::Array> list = arg(a, 2).asArray()) {
+                            for (const rt::Value& d : list->items())
+                                documents.push_back(d.toString());
+                        }
+                        w.callers.push_back(documents.empty() ? std::string() : documents[0]);
+                        w.callerDocuments.push_back(std::move(documents));
                         return w.onCall ? w.onCall(name, arg(a, 1).asArray()) : rt::Value();
                     })
             .method("onBrowserEvent",

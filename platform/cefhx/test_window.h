@@ -22,6 +22,8 @@ public:
     std::vector<std::string> calls;
     // The address of the calling document of each page call, as the host named it.
     std::vector<std::string> callers;
+    // All the documents the host named with each call, the calling one first.
+    std::vector<std::vector<std::string>> callerDocuments;
     std::vector<rt::Value> taskPayloads;
     // Answers for the calls that ask something; null answers by default.
     std::function<rt::Value(const std::string& name, const rt::Value& payload)> onEvent;

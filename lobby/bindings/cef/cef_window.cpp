@@ -267,10 +267,24 @@ rt::Value CefWindow::onJsCallBack(const std::string& name, rt::Ref<rt::Array> ar
 
 rt::Value CefWindow::on_jscall(const std::string& name, rt::Ref<rt::Array> args, rt::Value caller) {
     if (CefApp::isQuit || isToDestroy) return {};
-    if (caller.isString() && !PageCallers::mayCall(caller.str())) {
-        RT_TRACE("page call " + rt::Json::stringify(rt::Value(name)) + " refused from " +
-                 rt::Json::stringify(caller));
-        return {};
+    if (!caller.isNull()) {
+        const auto text = [](const rt::Value& v) {
+            return v.isString() ? std::string(v.str()) : v.toString();
+        };
+        std::vector<std::string> documents;
+        if (const rt::Ref<rt::Array> list = caller.asArray()) {
+            for (const rt::Value& document : list->items()) documents.push_back(text(document));
+        }
+        // A single address, or a list without one: the caller is the given text, or unknown.
+        if (documents.empty()) documents.push_back(caller.asArray() ? std::string() : text(caller));
+        if (const std::optional<std::string> refused = PageCallers::refusal(documents)) {
+            RT_TRACE("page call " + rt::Json::stringify(rt::Value(name)) + " refused from " +
+                     rt::Json::stringify(rt::Value(documents.front())) +
+                     (*refused == documents.front()
+                          ? std::string()
+                          : ": the window also holds " + rt::Json::stringify(rt::Value(*refused))));
+            return {};
+        }
     }
     return onJsCallBack(name, std::move(args));
 }

@@ -246,6 +246,41 @@ TEST(CefWindowTest, PageCallsFromAForeignDocumentAreRefused) {
     PageCallers::trust("", "");
 }
 
+// A frame of any document can run script in another frame of its window, so a call counts as
+// the least trusted document of the window: the host names them all, the caller first.
+TEST(CefWindowTest, PageCallsFromAWindowHoldingAForeignDocumentAreRefused) {
+    Host host;
+    rt::Ref<HookWindow> window = makeWindow();
+    rt::Value w(window);
+    PageCallers::trust("/opt/game/resource/", "http://site.test/");
+    const std::string lobby = "file:///opt/game/resource/lobby.html";
+    const auto call = [&](const std::vector<std::string>& documents) {
+        auto list = rt::make<rt::Array>();
+        for (const std::string& d : documents) list->push(rt::Value(d));
+        return w.callMember("on_jscall", {"score", rt::Array::of({7}), list});
+    };
+    EXPECT_TRUE(call({lobby, "file:///opt/game/resource/side.html", "about:blank",
+                      "http://site.test/frame.html"})
+                    .isNull());
+    EXPECT_EQ(window->score, 7);
+    testing::internal::CaptureStdout();
+    for (const char* stranger :
+         {"about:srcdoc", "data:text/html,<script>parent.cefhx.call('runApp')</script>",
+          "file:///tmp/elsewhere.html", "file:///opt/game/RESOURCE/lobby.html",
+          "http://evil.test/"}) {
+        EXPECT_TRUE(call({lobby, "about:blank", stranger}).isNull()) << stranger;
+    }
+    EXPECT_TRUE(call({"about:blank", lobby}).isNull());
+    EXPECT_TRUE(call({}).isNull());
+    const std::string trace = testing::internal::GetCapturedStdout();
+    EXPECT_NE(trace.find("page call \"score\" refused from \"" + lobby +
+                         "\": the window also holds \"about:srcdoc\""),
+              std::string::npos)
+        << trace;
+    EXPECT_EQ(window->score, 7);
+    PageCallers::trust("", "");
+}
+
 TEST(CefWindowTest, SetRoundNeedsBothValues) {
     Host host;
     rt::Ref<HookWindow> window = makeWindow();

@@ -58,14 +58,19 @@ std::optional<std::string> filePathOf(std::string_view url) {
     return rt::urlDecode(rt::replaceAll(std::string(rest.substr(slash)), "+", "%2B"));
 }
 
+// Exactly, letter case included: the resource folder is found by its name as the windows open
+// their pages, and on this system another spelling is another folder.
 bool underFolder(const std::string& path, std::string_view folder) {
     if (folder.empty() || path.find('\0') != std::string::npos) return false;
-    const std::string lower = rt::toLower(path);
-    if (lower.size() <= folder.size() || lower.compare(0, folder.size(), folder) != 0) return false;
-    for (const std::string& segment : rt::split(lower, "/")) {
-        if (segment == "..") return false;
+    if (path.size() <= folder.size() || path.compare(0, folder.size(), folder) != 0) return false;
+    for (const std::string& segment : rt::split(path, "/")) {
+        if (segment == ".." || segment == ".") return false;
     }
     return true;
+}
+
+bool hasScheme(std::string_view url, std::string_view scheme) {
+    return url.size() >= scheme.size() && rt::toLower(url.substr(0, scheme.size())) == scheme;
 }
 
 }  // namespace
@@ -86,6 +91,23 @@ void PageCallers::trust(std::string localFolder, std::string siteUrl) {
 
 bool PageCallers::mayCall(std::string_view url) {
     return isTrustedCaller(url, folder_, site_);
+}
+
+std::optional<std::string> PageCallers::refusal(const std::vector<std::string>& documents) {
+    if (documents.empty()) return std::string();
+    if (!mayCall(documents.front())) return documents.front();
+    for (size_t i = 1; i < documents.size(); ++i) {
+        if (documents[i] != "about:blank" && !mayCall(documents[i])) return documents[i];
+    }
+    return std::nullopt;
+}
+
+bool PageCallers::mayLoadInFrame(std::string_view url) {
+    if (hasScheme(url, "file:")) {
+        const std::optional<std::string> path = filePathOf(url);
+        return path && underFolder(*path, folder_);
+    }
+    return !hasScheme(url, "data:") && !hasScheme(url, "about:srcdoc");
 }
 
 }  // namespace cef

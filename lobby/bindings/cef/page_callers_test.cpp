@@ -14,7 +14,12 @@ bool trusted(std::string_view url) {
 
 TEST(PageCallersTest, LocalPagesUnderTheFolderMayCall) {
     EXPECT_TRUE(trusted("file:///opt/game/resource/lobby.html"));
-    EXPECT_TRUE(trusted("file:///opt/game/Resource/games/gamenp.html?app=a#x"));
+    EXPECT_TRUE(trusted("file:///opt/game/resource/games/gamenp.html?app=a#x"));
+    // Another spelling is another folder here.
+    EXPECT_FALSE(trusted("file:///opt/game/RESOURCE/lobby.html"));
+    EXPECT_FALSE(trusted("file:///opt/game/Resource/games/gamenp.html"));
+    EXPECT_FALSE(trusted("file:///opt/Game/resource/lobby.html"));
+    EXPECT_FALSE(trusted("file:///opt/game/resource/./lobby.html"));
     EXPECT_TRUE(trusted("FILE://localhost/opt/game/resource/a%20b.html"));
     EXPECT_FALSE(trusted("file:///opt/game/other/page.html"));
     EXPECT_FALSE(trusted("file:///opt/game/resource"));
@@ -40,6 +45,36 @@ TEST(PageCallersTest, OnlyTheSitesOriginMayCallFromTheWeb) {
     // A default port is the same as none.
     EXPECT_TRUE(isTrustedCaller("https://site.test:443/a", kFolder, "https://site.test/"));
     EXPECT_FALSE(isTrustedCaller("http://site.test/", kFolder, ""));
+}
+
+TEST(PageCallersTest, AWindowsDocumentsAreJudgedTogether) {
+    PageCallers::trust(std::string(kFolder), std::string(kSite));
+    const std::string lobby = "file:///opt/game/resource/lobby.html";
+    EXPECT_EQ(PageCallers::refusal({lobby}), std::nullopt);
+    EXPECT_EQ(PageCallers::refusal({lobby, "about:blank", "http://www.example.test:8080/f"}),
+              std::nullopt);
+    EXPECT_EQ(PageCallers::refusal({lobby, "about:blank", "about:srcdoc"}), "about:srcdoc");
+    EXPECT_EQ(PageCallers::refusal({lobby, "file:///tmp/x.html", "about:srcdoc"}),
+              "file:///tmp/x.html");
+    // The empty document may share the window, not call.
+    EXPECT_EQ(PageCallers::refusal({"about:blank", lobby}), "about:blank");
+    EXPECT_EQ(PageCallers::refusal({}), "");
+    PageCallers::trust("", "");
+}
+
+TEST(PageCallersTest, FramesLoadNoLocalFileFromElsewhereNoSrcdocAndNoDataDocument) {
+    PageCallers::trust(std::string(kFolder), std::string(kSite));
+    EXPECT_TRUE(PageCallers::mayLoadInFrame("file:///opt/game/resource/games/a.html?x=1"));
+    EXPECT_TRUE(PageCallers::mayLoadInFrame("http://elsewhere.test/page.html"));
+    EXPECT_TRUE(PageCallers::mayLoadInFrame("about:blank"));
+    for (const char* url :
+         {"file:///tmp/evil.html", "FILE:///opt/game/RESOURCE/a.html",
+          "file:///opt/game/resource/../secret.html", "file://otherhost/opt/game/resource/a.html",
+          "file:/opt/game/resource/a.html", "about:srcdoc", "ABOUT:SRCDOC",
+          "data:text/html,<b>x</b>", "Data:text/html;base64,PGI+"}) {
+        EXPECT_FALSE(PageCallers::mayLoadInFrame(url)) << url;
+    }
+    PageCallers::trust("", "");
 }
 
 }  // namespace

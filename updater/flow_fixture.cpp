@@ -105,7 +105,7 @@ HaldorRun::HaldorRun(const Installation& place) {
     for (char** e = environ; *e; ++e) {
         std::string var = *e;
         if (var.starts_with("ASAN_") || var.starts_with("UBSAN_") || var.starts_with("TSAN_") ||
-            var.starts_with("XDG_RUNTIME_DIR="))
+            var.starts_with("XDG_RUNTIME_DIR=") || var.starts_with("HALDOR_STALL_LIMITS="))
             env_text.push_back(var);
     }
     std::vector<char*> env;

@@ -34,7 +34,9 @@ private:
     TestFolder dir_;
 };
 
-// Haldor running in an installation with its standard input and output on pipes.
+// Haldor running in an installation with its standard input and output on pipes. It gets a
+// private environment; of the test's own only the sanitizers' settings, XDG_RUNTIME_DIR and
+// HALDOR_STALL_LIMITS go through.
 class HaldorRun {
 public:
     explicit HaldorRun(const Installation& place);

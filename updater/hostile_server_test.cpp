@@ -316,6 +316,62 @@ TEST_F(HostileServerTest, SlowHeadsAndBodiesStillDeliverTheRightBytes) {
     ExpectNoHarm({{"f.bin", file.length}});
 }
 
+// The stall limits lowered to a 1-second header and a 2-second window (of 4096 bytes) while it
+// lives, for the Haldor runs it spans.
+class LoweredStallLimits {
+public:
+    LoweredStallLimits() { ::setenv("HALDOR_STALL_LIMITS", "1,2", 1); }
+    ~LoweredStallLimits() { ::unsetenv("HALDOR_STALL_LIMITS"); }
+};
+
+TEST_F(HostileServerTest, StalledAndTricklingServersAreGivenUp) {
+    LoweredStallLimits lowered;
+    std::string bytes(6000, 'b');
+    // The header stops after 20 bytes; comes at half a byte a second; the body stops after 100
+    // bytes; comes at two bytes a second.
+    for (const Fault& fault :
+         {Fault::splitHeader(20, std::chrono::hours(1)),
+          Fault::splitHeader(1, std::chrono::seconds(2)),
+          Fault::pauseMidBody(100, std::chrono::hours(1)), Fault::slowBody(2)}) {
+        auto file = SpoiledFile(fault, bytes);
+        server.log().clear();
+        HaldorRun run(place);
+        ASSERT_TRUE(run.WaitForLine("下载文件失败[f.bin], 错误代码 [6]"))
+            << fault.describe() << run.Transcript();
+        ExpectFailureBoxThenExit(run);
+        ExpectNoHarm({{"f.bin", file.length}});
+        EXPECT_FALSE(std::filesystem::exists(place.dir() / "f.bin")) << fault.describe();
+    }
+
+    // A trickling version file moves on to the next server; after the last the lobby starts.
+    server.setFault("/update/VerAndUrl.xml", Fault::slowBody(2));
+    HaldorRun run(place);
+    run.CloseInput();
+    EXPECT_EQ(run.Wait(), 0);
+    EXPECT_TRUE(place.LobbyStarted()) << run.Transcript();
+    EXPECT_EQ(place.Ini("Version", "CurrentVersion"), "3");
+}
+
+TEST_F(HostileServerTest, EndlessBodiesNeverGoPastTheManifestLength) {
+    const std::string bytes(6000, 'b');
+    for (std::int64_t announced : {std::int64_t{6000}, std::int64_t{-1}, std::int64_t{1} << 40}) {
+        auto file = SpoiledFile(Fault::endlessBody(announced), bytes);
+        HaldorRun run(place);
+        ASSERT_TRUE(run.WaitForLine("下载文件失败[f.bin], 错误代码 [6]"))
+            << announced << run.Transcript();
+        ExpectFailureBoxThenExit(run);
+        ExpectNoHarm({{"f.bin", file.length}});
+    }
+
+    // A version file without end is no manifest: the next server, then the lobby.
+    server.setFault("/update/VerAndUrl.xml", Fault::endlessBody(-1));
+    HaldorRun run(place);
+    run.CloseInput();
+    EXPECT_EQ(run.Wait(), 0);
+    EXPECT_TRUE(place.LobbyStarted()) << run.Transcript();
+    ExpectNoHarm();
+}
+
 TEST_F(HostileServerTest, FileTimesFarInTheFutureAreSetWithoutOverflow) {
     site.VersionFile("4", "4", {site.Address()});
     auto file = site.File("3", "t.bin", "time");

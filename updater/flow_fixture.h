@@ -39,7 +39,10 @@ private:
 // HALDOR_STALL_LIMITS go through.
 class HaldorRun {
 public:
-    explicit HaldorRun(const Installation& place);
+    // With `file_size_limit`, no file the run writes may grow past that many bytes (a disk that
+    // takes no more): a write beyond fails with EFBIG, once the test ignores SIGXFSZ.
+    explicit HaldorRun(const Installation& place,
+                       std::optional<std::uint64_t> file_size_limit = std::nullopt);
     ~HaldorRun();
     // Reads lines until one contains `text`; false when the program ended or a minute passed.
     bool WaitForLine(const std::string& text);

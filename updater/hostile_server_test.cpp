@@ -3,6 +3,7 @@
 // holding only what it held plus valid values, no request with a control character, no file
 // larger than its manifest length, and the updater ending or waiting in its failure box.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include "tools/testhttp/server.h"
 #include "updater/control_chars.h"
 #include "updater/flow_fixture.h"
+#include "updater/ini_file.h"
 #include "updater/local_file.h"
 #include "updater/manifest_writer.h"
 #include "updater/server_address.h"
@@ -370,6 +372,46 @@ TEST_F(HostileServerTest, EndlessBodiesNeverGoPastTheManifestLength) {
     EXPECT_EQ(run.Wait(), 0);
     EXPECT_TRUE(place.LobbyStarted()) << run.Transcript();
     ExpectNoHarm();
+}
+
+// A disk that takes no more is played by a file size limit: the write past it fails (EFBIG).
+constexpr std::uint64_t kDiskLimit = 2048;
+
+TEST_F(HostileServerTest, ADownloadTheDiskCannotHoldIsATargetFailureNamingTheCall) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    auto file = SpoiledFile(Fault::answerStatus(500), std::string(kDiskLimit + 1000, 'd'));
+    server.clearAllFaults();
+    HaldorRun run(place, kDiskLimit);
+    ASSERT_TRUE(run.WaitForLine("下载文件失败[f.bin], 错误代码 [7]")) << run.Transcript();
+    EXPECT_TRUE(run.Saw("f.bin.update.3: File too large (errno 27)]")) << run.Transcript();
+    ExpectFailureBoxThenExit(run);
+    EXPECT_NE(place.dir().Read("UpdateLog.log").find("f.bin.update.3: File too large (errno 27)"),
+              std::string::npos);
+    ExpectNoHarm({{"f.bin", file.length}});
+}
+
+TEST_F(HostileServerTest, AStateFileThatCannotBeWrittenKeepsItsOldRecordAndIsLogged) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    site.VersionFile("4", "4", {site.Address()});
+    auto file = site.File("3", "f.bin", "new bytes");
+    site.FileList("3", "4", {file});
+    site.FileList("4", "4", {});
+    Start("3", {site.Address()});
+    // Other keys make the rewritten state file larger than the disk takes.
+    ASSERT_TRUE(WriteProfileString(place.dir() / "UpdateTemp.ini", "Padding", "Text",
+                                   std::string(kDiskLimit, 'p')));
+    const std::string before = place.dir().Read("UpdateTemp.ini");
+    HaldorRun run(place, kDiskLimit);
+    EXPECT_EQ(run.Wait(), 0);
+    EXPECT_TRUE(run.Saw("更新完毕")) << run.Transcript();
+    EXPECT_TRUE(place.LobbyStarted()) << run.Transcript();
+    EXPECT_TRUE(run.Saw("写入文件失败 [write " + (place.dir() / "UpdateTemp.ini.tmp")))
+        << run.Transcript();
+    EXPECT_TRUE(run.Saw(": File too large (errno 27)]")) << run.Transcript();
+    EXPECT_EQ(place.dir().Read("UpdateTemp.ini"), before);
+    EXPECT_EQ(place.dir().Read("f.bin"), "new bytes");
+    for (const auto& entry : std::filesystem::directory_iterator(place.dir().path()))
+        EXPECT_FALSE(entry.path().filename().string().starts_with("UpdateTemp.ini.tmp"));
 }
 
 TEST_F(HostileServerTest, FileTimesFarInTheFutureAreSetWithoutOverflow) {

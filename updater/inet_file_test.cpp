@@ -306,6 +306,23 @@ TEST_F(InetFileTest, TheDownloadFileIsMadeAnewNeverThroughALink) {
     EXPECT_EQ(dir.Read("s.bin.update.7"), bytes);
 }
 
+TEST_F(InetFileTest, ADownloadFileTheRangesCannotWriteIsATargetFailureNamingTheCall) {
+    auto file = UpdateFile("w.bin", Pattern(4000));
+    file->Start(true);
+    ASSERT_TRUE(PumpUntil([&] { return file->ranges_started(); }));
+    // Before any range's answer is read the download file turns into a link: no range may open it.
+    const std::string saved = dir / "w.bin.update.7";
+    std::filesystem::remove(saved);
+    std::filesystem::create_symlink(dir / "elsewhere", saved);
+    ASSERT_TRUE(PumpUntil([this] { return receiver().DoneCount() > 0; }));
+    PumpFor(50);
+    EXPECT_EQ(receiver().DoneCount(), 1);
+    EXPECT_EQ(receiver().Result(), kTargetNotCreated);
+    EXPECT_EQ(file->write_failure(),
+              "open " + saved + ": Too many levels of symbolic links (errno 40)");
+    EXPECT_FALSE(std::filesystem::exists(dir / "elsewhere"));
+}
+
 TEST_F(InetFileTest, AnAbandonedTransferLeavesNoFile) {
     auto file = UpdateFile("a.bin", Pattern(4000));
     server.setFault("/update/7/a.bin", Fault::stall().forRangeStart(800));

@@ -112,10 +112,11 @@ std::string GetProfileString(const std::string& path, const std::string& section
     return Truncate(Trim(fallback), buffer_chars - 1);
 }
 
-bool WriteProfileString(const std::string& path, const std::string& section, const std::string& key,
-                        const std::string& value) {
-    if (!ReadsBack(section, key, value)) return false;
-    std::vector<std::string> lines = ReadLines(path);
+namespace {
+
+// Sets the key in the lines, adding the section and the key when missing.
+void SetValue(std::vector<std::string>& lines, const std::string& section, const std::string& key,
+              const std::string& value) {
     std::string current;
     bool in_section = false;
     bool done = false;
@@ -144,6 +145,24 @@ bool WriteProfileString(const std::string& path, const std::string& section, con
             lines.insert(lines.begin() + section_end, key + "=" + value);
         }
     }
+}
+
+}  // namespace
+
+bool WriteProfileString(const std::string& path, const std::string& section, const std::string& key,
+                        const std::string& value) {
+    return WriteProfileStrings(path, {{section, key, value}}).ok();
+}
+
+morvick::Expected<void> WriteProfileStrings(const std::string& path,
+                                            const std::vector<ProfileValue>& values) {
+    for (const auto& v : values) {
+        if (!ReadsBack(v.section, v.key, v.value))
+            return morvick::fail("refused [" + v.section + "] " + v.key + " for " + path +
+                                 ": the value would not read back as given");
+    }
+    std::vector<std::string> lines = ReadLines(path);
+    for (const auto& v : values) SetValue(lines, v.section, v.key, v.value);
     std::ostringstream out;
     for (const auto& line : lines) out << line << "\r\n";
     return WriteFileAtomically(path, out.str());

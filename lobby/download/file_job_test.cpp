@@ -100,9 +100,22 @@ TEST_F(FileJobTest, StalledAndTricklingAnswersAreRetriedAndFailedOverAsConnectio
     EXPECT_EQ(rt::md5Hex(rt::File::getContent(folder / "a.dll")), rt::md5Hex(body));
 }
 
-TEST_F(FileJobTest, EndlessBodiesStopShortOfTheDisksReserve) {
+TEST_F(FileJobTest, EndlessBodiesStopAtTheirLengthOrShortOfTheDisksReserve) {
+    // Bytes beyond the announced length are never taken: the file is the announced filler.
+    server.setFault(kPath, Fault::endlessBody(static_cast<int64_t>(body.size())));
+    {
+        FileJob job(settings({server.url("")}), record, list);
+        job.run();
+        EXPECT_EQ(record.state, 3);
+        EXPECT_EQ(job.error(), "MD5 of \\fish\\a.dll is " +
+                                   rt::md5Hex(std::string(body.size(), 'e')) +
+                                   ", the server list gives " + rt::md5Hex(body));
+    }
+    expectNothingWritten();
+
     // Four exbibytes announced: refused before the first byte.
     server.setFault(kPath, Fault::endlessBody(int64_t{1} << 62));
+    server.log().clear();
     {
         FileJob job(settings({server.url("")}), record, list);
         EXPECT_THAT([&] { job.run(); },

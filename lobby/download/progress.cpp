@@ -74,7 +74,7 @@ Progress::Progress(FileOutput& output, ProgressRecord& infoObj, ProgressList& li
 
 void Progress::prepare(int64_t length) {
     prepared_ = true;
-    o_.ensureRoom(length);
+    if (length > 0) o_.ensureRoom(length);
     infoObj_.state = 1;
     infoObj_.progress = 0;
     max_ = length;

@@ -92,28 +92,6 @@ bool ReadsBack(const std::string& section, const std::string& key, const std::st
     return TrimmedAlready(value) && Unquote(value) == value;
 }
 
-}  // namespace
-
-std::string GetProfileString(const std::string& path, const std::string& section,
-                             const std::string& key, const std::string& fallback,
-                             std::size_t buffer_chars) {
-    if (buffer_chars == 0) return "";
-    std::string current;
-    bool in_section = false;
-    for (const auto& line : ReadLines(path)) {
-        if (SectionOf(line, &current)) {
-            in_section = SameName(current, section);
-            continue;
-        }
-        std::string k, v;
-        if (in_section && KeyOf(line, &k, &v) && SameName(k, key))
-            return Truncate(Unquote(v), buffer_chars - 1);
-    }
-    return Truncate(Trim(fallback), buffer_chars - 1);
-}
-
-namespace {
-
 // Sets the key in the lines, adding the section and the key when missing.
 void SetValue(std::vector<std::string>& lines, const std::string& section, const std::string& key,
               const std::string& value) {
@@ -148,6 +126,24 @@ void SetValue(std::vector<std::string>& lines, const std::string& section, const
 }
 
 }  // namespace
+
+std::string GetProfileString(const std::string& path, const std::string& section,
+                             const std::string& key, const std::string& fallback,
+                             std::size_t buffer_chars) {
+    if (buffer_chars == 0) return "";
+    std::string current;
+    bool in_section = false;
+    for (const auto& line : ReadLines(path)) {
+        if (SectionOf(line, &current)) {
+            in_section = SameName(current, section);
+            continue;
+        }
+        std::string k, v;
+        if (in_section && KeyOf(line, &k, &v) && SameName(k, key))
+            return Truncate(Unquote(v), buffer_chars - 1);
+    }
+    return Truncate(Trim(fallback), buffer_chars - 1);
+}
 
 bool WriteProfileString(const std::string& path, const std::string& section, const std::string& key,
                         const std::string& value) {

@@ -1,6 +1,7 @@
 #include "runtime/http.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <exception>
 #include <memory>
@@ -64,6 +65,8 @@ std::optional<int64_t> contentLength(std::string_view value) {
     return length;
 }
 
+using Clock = std::chrono::steady_clock;
+
 // What one transfer collects while the library runs it.
 struct Transfer {
     CURL* easy = nullptr;
@@ -75,6 +78,54 @@ struct Transfer {
     std::exception_ptr sinkError;
     // Why the transfer was stopped from inside (a bad length, a body over the cap).
     std::string refused;
+
+    // The stall limits: the clock of the awaited header, then the body's windows.
+    StallLimits stall;
+    bool inBody = false;
+    Clock::time_point headerStart;
+    Clock::time_point windowStart;
+    int64_t arrived = 0;  // body bytes of every answer, error pages included
+    int64_t windowStartBytes = 0;
+    // Why the transfer was given up as stalled.
+    std::string stalled;
+
+    void headerBegins() {
+        if (!inBody) return;
+        inBody = false;
+        headerStart = Clock::now();
+    }
+
+    void headerEnds() {
+        inBody = true;
+        windowStart = Clock::now();
+        windowStartBytes = arrived;
+    }
+
+    // Starts the next body window once the current one has brought its bytes.
+    void countWindow(Clock::time_point now) {
+        if (arrived - windowStartBytes < stall.windowBytes) return;
+        windowStart = now;
+        windowStartBytes = arrived;
+    }
+
+    // True, with the cause kept, once the header or the body has been held back too long.
+    bool stalledNow() {
+        const Clock::time_point now = Clock::now();
+        if (!inBody) {
+            if (stall.headerSeconds > 0 &&
+                now - headerStart >= std::chrono::seconds(stall.headerSeconds)) {
+                stalled = "no complete header within " + std::to_string(stall.headerSeconds) + " s";
+            }
+            return !stalled.empty();
+        }
+        if (stall.windowSeconds <= 0 || stall.windowBytes <= 0) return false;
+        countWindow(now);
+        if (now - windowStart >= std::chrono::seconds(stall.windowSeconds)) {
+            stalled = "fewer than " + std::to_string(stall.windowBytes) + " bytes in " +
+                      std::to_string(stall.windowSeconds) + " s";
+        }
+        return !stalled.empty();
+    }
 
     long status() const {
         long status = 0;
@@ -112,6 +163,11 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
     auto& transfer = *static_cast<Transfer*>(user);
     const size_t length = size * count;
     const std::string_view line(data, length);
+    if (line.starts_with("HTTP/")) {
+        transfer.headerBegins();
+    } else if (line == "\r\n" || line == "\n") {
+        transfer.headerEnds();
+    }
     const size_t colon = line.find(':');
     if (colon == std::string_view::npos) return length;
     if (toLower(trim(line.substr(0, colon))) != "content-length") return length;
@@ -133,6 +189,8 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
 size_t onWrite(char* data, size_t size, size_t count, void* user) {
     auto& transfer = *static_cast<Transfer*>(user);
     const size_t length = size * count;
+    transfer.arrived += static_cast<int64_t>(length);
+    if (transfer.stall.windowBytes > 0) transfer.countWindow(Clock::now());
     // An error status's body is not the resource and goes nowhere.
     if (transfer.status() >= 400) return length;
     transfer.received += static_cast<int64_t>(length);
@@ -151,6 +209,10 @@ size_t onWrite(char* data, size_t size, size_t count, void* user) {
         return CURL_WRITEFUNC_ERROR;
     }
     return length;
+}
+
+int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return static_cast<Transfer*>(user)->stalledNow() ? 1 : 0;
 }
 
 bool isConnectFailure(CURLcode code) {
@@ -224,6 +286,7 @@ void Http::run(HttpSink* sink) {
         transfer.easy = easy.get();
         transfer.sink = sink;
         transfer.cap = bodyCap_;
+        transfer.stall = stall_;
         char reason[CURL_ERROR_SIZE] = {};
         const long limitMs =
             timeout_ > 0 ? std::lround(timeout_ * 1000) : kLibraryTimeoutSeconds * 1000;
@@ -254,12 +317,21 @@ void Http::run(HttpSink* sink) {
                                std::max(1L, std::lround(deadline_ * 1000)));
         }
 
+        if (stall_.headerSeconds > 0 || (stall_.windowSeconds > 0 && stall_.windowBytes > 0)) {
+            curl().easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+            curl().easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, onProgress);
+            curl().easy_setopt(handle, CURLOPT_XFERINFODATA, &transfer);
+        }
+
+        transfer.headerStart = Clock::now();
         const CURLcode code = curl().easy_perform(handle);
         if (transfer.sinkError) std::rethrow_exception(transfer.sinkError);
         char* lastUrl = nullptr;
         curl().easy_getinfo(handle, CURLINFO_EFFECTIVE_URL, &lastUrl);
         const std::string where = hostAndPort(lastUrl != nullptr ? lastUrl : target);
-        if (!transfer.refused.empty()) {
+        if (!transfer.stalled.empty()) {
+            failure = "Failed to connect on " + where + ": " + transfer.stalled;
+        } else if (!transfer.refused.empty()) {
             failure = "Transfer failed on " + where + ": " + transfer.refused;
         } else if (isConnectFailure(code)) {
             failure = "Failed to connect on " + where;

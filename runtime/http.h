@@ -14,6 +14,15 @@ namespace rt {
 
 class HttpConnections;
 
+// How long a response may hold back its bytes before the request is given up: the response
+// header must be complete `headerSeconds` after the request started (connecting included), and
+// the body must bring at least `windowBytes` bytes in every `windowSeconds`. 0 turns a limit off.
+struct StallLimits {
+    int headerSeconds = 0;
+    int64_t windowBytes = 0;
+    int windowSeconds = 0;
+};
+
 // A failed request that had no error handler to report to.
 class HttpError : public std::runtime_error {
 public:
@@ -69,6 +78,13 @@ public:
     void setBodyCap(int64_t bytes);
     int64_t bodyCap() const { return bodyCap_; }
 
+    // Ends a request that holds back its header or trickles its body (off by default). Such a
+    // request fails as a timeout, with the cause added: "Failed to connect on host:port: no
+    // complete header within 30 s", "... : fewer than 4096 bytes in 60 s". A followed redirect
+    // gives its answer the header limit anew.
+    void setStallLimits(StallLimits limits) { stall_ = limits; }
+    StallLimits stallLimits() const { return stall_; }
+
     // GET with the body handed to onData.
     void request();
     // GET with the body written into the sink as it arrives.
@@ -82,6 +98,7 @@ private:
     HttpConnections* connections_ = nullptr;
     double deadline_ = 120;
     int64_t bodyCap_ = int64_t{64} << 20;
+    StallLimits stall_;
 };
 
 }  // namespace rt

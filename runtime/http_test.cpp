@@ -16,6 +16,7 @@
 
 #include "platform/shared/no_copy.h"
 #include "runtime/strings.h"
+#include "tools/testhttp/server.h"
 
 namespace rt {
 namespace {
@@ -377,6 +378,48 @@ TEST(HttpFailureTest, ABodyTricklingInEndsAtTheDeadline) {
     server.join();
     EXPECT_THAT(events.list, ElementsAre("error Failed to connect on 127.0.0.1:" +
                                          std::to_string(listening.port())));
+}
+
+TEST(HttpStallTest, HeldBackHeadersAndTricklingBodiesEndAsConnectionFailures) {
+    testhttp::Server server;
+    server.addFile("/f", std::string(1000, 'f'));
+    const std::string where = "Failed to connect on 127.0.0.1:" + std::to_string(server.port());
+    struct Case {
+        testhttp::Fault fault;
+        std::string cause;
+    };
+    const std::vector<Case> cases = {
+        {testhttp::Fault::stall(), "no complete header within 1 s"},
+        // Half a byte a second, then two, in the header.
+        {testhttp::Fault::splitHeader(1, std::chrono::seconds(2)), "no complete header within 1 s"},
+        {testhttp::Fault::splitHeader(1, std::chrono::milliseconds(500)),
+         "no complete header within 1 s"},
+        {testhttp::Fault::pauseMidBody(10, std::chrono::hours(1)), "fewer than 64 bytes in 2 s"},
+        {testhttp::Fault::slowBody(2), "fewer than 64 bytes in 2 s"},
+    };
+    for (const Case& c : cases) {
+        server.setFault("/f", c.fault);
+        Http http(server.url("/f"));
+        http.setConnectionTimeout(3600);
+        http.setDeadline(0);
+        http.setStallLimits({1, 64, 2});
+        EXPECT_THAT(reported(http), ElementsAre("error " + where + ": " + c.cause))
+            << c.fault.describe();
+    }
+}
+
+TEST(HttpStallTest, ASlowBodyAboveTheRateAndARedirectedAnswerArriveWhole) {
+    testhttp::Server server;
+    const std::string body(3000, 's');
+    server.addFile("/f", body);
+    server.setFault("/f", testhttp::Fault::slowBody(2000));
+    server.addFile("/moved", "");
+    server.setFault("/moved", testhttp::Fault::redirect(302, "/f"));
+    for (const char* path : {"/f", "/moved"}) {
+        Http http(server.url(path));
+        http.setStallLimits({10, 64, 10});
+        EXPECT_THAT(reported(http), ElementsAre("status 200", "data " + body)) << path;
+    }
 }
 
 TEST_F(HttpTest, AnErrorHandlerMayIssueTheNextRequestAndReplaceItself) {

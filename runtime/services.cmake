@@ -51,3 +51,4 @@ set(RT_SERVICE_THREADED_TESTS
 set(RT_SERVICE_LIBS PkgConfig::RT_SVC_DEPS)
 set(RT_SERVICE_INCLUDES ${RT_CURL_INCLUDE_DIRS})
 set(RT_TEST_LIBS_http_connections testhttp)
+set(RT_TEST_LIBS_http testhttp)

@@ -11,7 +11,7 @@ constexpr std::size_t kMaxLocation = 259;
 
 }  // namespace
 
-CDownLoad::CDownLoad() : socket_(this) {}
+CDownLoad::CDownLoad(StallLimits limits) : limits_(limits), socket_(this) {}
 
 bool CDownLoad::Start(const std::string& address, IDownLoadSink* sink) {
     if (state_ != State::kIdle) return false;
@@ -32,6 +32,8 @@ bool CDownLoad::Open(const std::string& address) {
     port_ = url->port;
     path_ = url->path;
     state_ = State::kRequesting;
+    header_start_ms_ = ml_clock_now_ms();
+    socket_.Watch(kStallCheckMs);
     sink_->OnComplete(IDownLoadSink::kConnecting);
     return true;
 }
@@ -42,6 +44,7 @@ void CDownLoad::Reset() {
     state_ = State::kIdle;
     head_.Clear();
     ++epoch_;
+    socket_.Unwatch();
     socket_.Close(0);
 }
 
@@ -78,6 +81,8 @@ void CDownLoad::OnHeader(const char* header, std::size_t length, int status) {
         state_ = State::kReceiving;
         content_length_ = head_.ContentLength();
         received_ = 0;
+        window_start_ms_ = ml_clock_now_ms();
+        window_bytes_ = 0;
         unsigned epoch = epoch_;
         sink_->OnComplete(IDownLoadSink::kHeaderArrived);
         if (epoch != epoch_) return;
@@ -109,6 +114,7 @@ void CDownLoad::Redirect() {
         Fail(IDownLoadSink::kFailOther);
         return;
     }
+    header_start_ms_ = ml_clock_now_ms();
     if (location->starts_with("/")) {
         path_ = *target;
         socket_.Discard(head_.ContentLength());
@@ -119,8 +125,24 @@ void CDownLoad::Redirect() {
     Open(*location);
 }
 
+void CDownLoad::OnTick() {
+    const std::uint64_t now = ml_clock_now_ms();
+    if (state_ == State::kRequesting && now - header_start_ms_ >= limits_.header_ms) {
+        Fail(IDownLoadSink::kFailOther);
+        return;
+    }
+    if (state_ != State::kReceiving) return;
+    if (window_bytes_ >= limits_.window_bytes) {
+        window_start_ms_ = now;
+        window_bytes_ = 0;
+    } else if (now - window_start_ms_ >= limits_.window_ms) {
+        Fail(IDownLoadSink::kFailOther);
+    }
+}
+
 void CDownLoad::OnData(const char* bytes, std::size_t length) {
     if (state_ != State::kReceiving) return;
+    window_bytes_ += length;
     if (head_.HasContentLength())
         length =
             static_cast<std::size_t>(std::min<std::uint64_t>(length, content_length_ - received_));

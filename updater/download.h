@@ -4,6 +4,7 @@
 #include <string>
 
 #include "updater/head_translate.h"
+#include "updater/stall_limits.h"
 #include "updater/web_socket.h"
 
 namespace haldor {
@@ -24,12 +25,15 @@ public:
 };
 
 // One GET at a time: cracks the address, sends the request, follows redirects and counts the
-// body against its Content-Length.
+// body against its Content-Length. A server that holds back its header or trickles its body
+// (past the stall limits) fails the request as any other failure does.
 class CDownLoad : private IWEBSocketSink {
 public:
     static constexpr int kMaxRedirects = 10;
+    // How often the stall limits are looked at.
+    static constexpr std::uint32_t kStallCheckMs = 500;
 
-    CDownLoad();
+    explicit CDownLoad(StallLimits limits = RunStallLimits());
 
     // Starts a GET; false when a request is running or this one cannot start (the sink has
     // then been told with OnFail).
@@ -49,6 +53,7 @@ private:
     void OnClose(int reason) override;
     void OnData(const char* bytes, std::size_t length) override;
     void OnHeader(const char* header, std::size_t length, int status) override;
+    void OnTick() override;
     void Fail(int code);
     void Redirect();
 
@@ -61,6 +66,10 @@ private:
     std::uint64_t received_ = 0;
     int redirects_ = 0;
     unsigned epoch_ = 0;
+    StallLimits limits_;
+    std::uint64_t header_start_ms_ = 0;  // when the awaited header's time started
+    std::uint64_t window_start_ms_ = 0;  // the body's current window...
+    std::uint64_t window_bytes_ = 0;     // ...and what it brought so far
     IDownLoadSink* sink_ = nullptr;
     CHeadTranslate head_;
     CWEBSocket socket_;

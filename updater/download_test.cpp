@@ -8,6 +8,7 @@
 
 #include "tools/testhttp/server.h"
 #include "updater/loop_fixture.h"
+#include "updater/stall_limits.h"
 
 namespace haldor {
 namespace {
@@ -39,6 +40,58 @@ TEST_F(DownLoadTest, GetsABodyByItsLengthAndSendsTheExtraHeaders) {
     ASSERT_EQ(logged.size(), 1u);
     EXPECT_EQ(logged[0].request.headers.get("User-Agent"), "AutoUpdate_Quarn");
     EXPECT_EQ(logged[0].request.headers.get("Host"), "127.0.0.1");
+}
+
+// The loop's clock is moved on by hand: the limits are the shipped ones. Checks that nothing
+// happens yet stop kMarginMs short of a limit, for the real time the test itself takes.
+constexpr std::uint64_t kMarginMs = 10'000;
+
+TEST_F(DownLoadTest, AHeaderHeldBackFailsTheRequestAtTheHeaderLimit) {
+    const StallLimits limits;
+    server.addFile("/f", Pattern(10000));
+    for (const Fault& fault : {Fault::stall(), Fault::splitHeader(20, std::chrono::hours(1))}) {
+        server.setFault("/f", fault);
+        server.log().clear();
+        sink = RecordingSink();
+        ASSERT_TRUE(request.Start(server.url("/f"), &sink));
+        ASSERT_TRUE(PumpUntil([&] { return server.log().countFor("/f") == 1; }));
+        ml_clock_advance(limits.header_ms - kMarginMs);
+        PumpFor(50);
+        EXPECT_TRUE(sink.fails.empty()) << fault.describe();
+        ml_clock_advance(kMarginMs);
+        ASSERT_TRUE(PumpUntil([&] { return sink.Ended(); })) << fault.describe();
+        EXPECT_EQ(sink.fails, (std::vector<int>{0}));
+        EXPECT_TRUE(sink.lengths.empty());
+        EXPECT_TRUE(request.idle());
+    }
+}
+
+TEST_F(DownLoadTest, ABodyBelowTheRateFailsAtTheEndOfItsWindow) {
+    const StallLimits limits;
+    server.addFile("/f", Pattern(100000));
+    // Two bytes a second.
+    server.setFault("/f", Fault::slowBody(2));
+    ASSERT_TRUE(request.Start(server.url("/f"), &sink));
+    ASSERT_TRUE(PumpUntil([&] { return !sink.lengths.empty(); }));
+    ml_clock_advance(limits.window_ms);
+    ASSERT_TRUE(PumpUntil([&] { return sink.Ended(); }));
+    EXPECT_EQ(sink.fails, (std::vector<int>{0}));
+    EXPECT_LT(sink.body.size(), limits.window_bytes);
+
+    // A window that brought its bytes starts the next one: a stop after 5000 bytes fails one
+    // whole window after they came.
+    server.setFault("/f", Fault::pauseMidBody(5000, std::chrono::hours(1)));
+    sink = RecordingSink();
+    ASSERT_TRUE(request.Start(server.url("/f"), &sink));
+    ASSERT_TRUE(PumpUntil([&] { return sink.body.size() == 5000; }));
+    ml_clock_advance(limits.window_ms - kMarginMs);
+    PumpFor(50);
+    ml_clock_advance(limits.window_ms - kMarginMs);
+    PumpFor(50);
+    EXPECT_TRUE(sink.fails.empty());
+    ml_clock_advance(kMarginMs);
+    ASSERT_TRUE(PumpUntil([&] { return sink.Ended(); }));
+    EXPECT_EQ(sink.fails, (std::vector<int>{0}));
 }
 
 TEST_F(DownLoadTest, EmptyBodyCompletesWithItsHeader) {

@@ -86,7 +86,7 @@ std::string Installation::OpenedPage() const {
     return dir_.Read("bin/xdg-open.opened");
 }
 
-HaldorRun::HaldorRun(const Installation& place) {
+HaldorRun::HaldorRun(const Installation& place, std::optional<std::uint64_t> file_size_limit) {
     int in_pipe[2];
     int out_pipe[2];
     if (::pipe2(in_pipe, O_CLOEXEC) != 0 || ::pipe2(out_pipe, O_CLOEXEC) != 0)
@@ -105,15 +105,21 @@ HaldorRun::HaldorRun(const Installation& place) {
     for (char** e = environ; *e; ++e) {
         std::string var = *e;
         if (var.starts_with("ASAN_") || var.starts_with("UBSAN_") || var.starts_with("TSAN_") ||
-            var.starts_with("XDG_RUNTIME_DIR="))
+            var.starts_with("XDG_RUNTIME_DIR=") || var.starts_with("HALDOR_STALL_LIMITS="))
             env_text.push_back(var);
     }
     std::vector<char*> env;
     for (auto& v : env_text) env.push_back(v.data());
     env.push_back(nullptr);
     std::string exe = place.Exe();
-    char* argv[] = {exe.data(), nullptr};
-    if (posix_spawn(&pid_, exe.c_str(), &actions, nullptr, argv, env.data()) != 0)
+    std::vector<std::string> args = {exe};
+    // prlimit sets the limit and becomes Haldor, keeping its process id.
+    if (file_size_limit)
+        args = {"/usr/bin/prlimit", fmt::format("--fsize={}", *file_size_limit), exe};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), env.data()) != 0)
         throw std::runtime_error("cannot start " + exe);
     posix_spawn_file_actions_destroy(&actions);
     ::close(in_pipe[0]);

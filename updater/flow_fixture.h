@@ -34,10 +34,15 @@ private:
     TestFolder dir_;
 };
 
-// Haldor running in an installation with its standard input and output on pipes.
+// Haldor running in an installation with its standard input and output on pipes. It gets a
+// private environment; of the test's own only the sanitizers' settings, XDG_RUNTIME_DIR and
+// HALDOR_STALL_LIMITS go through.
 class HaldorRun {
 public:
-    explicit HaldorRun(const Installation& place);
+    // With `file_size_limit`, no file the run writes may grow past that many bytes (a disk that
+    // takes no more): a write beyond fails with EFBIG, once the test ignores SIGXFSZ.
+    explicit HaldorRun(const Installation& place,
+                       std::optional<std::uint64_t> file_size_limit = std::nullopt);
     ~HaldorRun();
     // Reads lines until one contains `text`; false when the program ended or a minute passed.
     bool WaitForLine(const std::string& text);

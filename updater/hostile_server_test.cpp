@@ -3,6 +3,7 @@
 // holding only what it held plus valid values, no request with a control character, no file
 // larger than its manifest length, and the updater ending or waiting in its failure box.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include "tools/testhttp/server.h"
 #include "updater/control_chars.h"
 #include "updater/flow_fixture.h"
+#include "updater/ini_file.h"
 #include "updater/local_file.h"
 #include "updater/manifest_writer.h"
 #include "updater/server_address.h"
@@ -314,6 +316,102 @@ TEST_F(HostileServerTest, SlowHeadsAndBodiesStillDeliverTheRightBytes) {
     EXPECT_EQ(place.dir().Read("f.bin"), bytes);
     EXPECT_EQ(place.Ini("Version", "CurrentVersion"), "4");
     ExpectNoHarm({{"f.bin", file.length}});
+}
+
+// The stall limits lowered to a 1-second header and a 2-second window (of 4096 bytes) while it
+// lives, for the Haldor runs it spans.
+class LoweredStallLimits {
+public:
+    LoweredStallLimits() { ::setenv("HALDOR_STALL_LIMITS", "1,2", 1); }
+    ~LoweredStallLimits() { ::unsetenv("HALDOR_STALL_LIMITS"); }
+};
+
+TEST_F(HostileServerTest, StalledAndTricklingServersAreGivenUp) {
+    LoweredStallLimits lowered;
+    std::string bytes(6000, 'b');
+    // The header stops after 20 bytes; comes at half a byte a second; the body stops after 100
+    // bytes; comes at two bytes a second.
+    for (const Fault& fault :
+         {Fault::splitHeader(20, std::chrono::hours(1)),
+          Fault::splitHeader(1, std::chrono::seconds(2)),
+          Fault::pauseMidBody(100, std::chrono::hours(1)), Fault::slowBody(2)}) {
+        auto file = SpoiledFile(fault, bytes);
+        server.log().clear();
+        HaldorRun run(place);
+        ASSERT_TRUE(run.WaitForLine("下载文件失败[f.bin], 错误代码 [6]"))
+            << fault.describe() << run.Transcript();
+        ExpectFailureBoxThenExit(run);
+        ExpectNoHarm({{"f.bin", file.length}});
+        EXPECT_FALSE(std::filesystem::exists(place.dir() / "f.bin")) << fault.describe();
+    }
+
+    // A trickling version file moves on to the next server; after the last the lobby starts.
+    server.setFault("/update/VerAndUrl.xml", Fault::slowBody(2));
+    HaldorRun run(place);
+    run.CloseInput();
+    EXPECT_EQ(run.Wait(), 0);
+    EXPECT_TRUE(place.LobbyStarted()) << run.Transcript();
+    EXPECT_EQ(place.Ini("Version", "CurrentVersion"), "3");
+}
+
+TEST_F(HostileServerTest, EndlessBodiesNeverGoPastTheManifestLength) {
+    const std::string bytes(6000, 'b');
+    for (std::int64_t announced : {std::int64_t{6000}, std::int64_t{-1}, std::int64_t{1} << 40}) {
+        auto file = SpoiledFile(Fault::endlessBody(announced), bytes);
+        HaldorRun run(place);
+        ASSERT_TRUE(run.WaitForLine("下载文件失败[f.bin], 错误代码 [6]"))
+            << announced << run.Transcript();
+        ExpectFailureBoxThenExit(run);
+        ExpectNoHarm({{"f.bin", file.length}});
+    }
+
+    // A version file without end is no manifest: the next server, then the lobby.
+    server.setFault("/update/VerAndUrl.xml", Fault::endlessBody(-1));
+    HaldorRun run(place);
+    run.CloseInput();
+    EXPECT_EQ(run.Wait(), 0);
+    EXPECT_TRUE(place.LobbyStarted()) << run.Transcript();
+    ExpectNoHarm();
+}
+
+// A disk that takes no more is played by a file size limit: the write past it fails (EFBIG).
+constexpr std::uint64_t kDiskLimit = 2048;
+
+TEST_F(HostileServerTest, ADownloadTheDiskCannotHoldIsATargetFailureNamingTheCall) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    auto file = SpoiledFile(Fault::answerStatus(500), std::string(kDiskLimit + 1000, 'd'));
+    server.clearAllFaults();
+    HaldorRun run(place, kDiskLimit);
+    ASSERT_TRUE(run.WaitForLine("下载文件失败[f.bin], 错误代码 [7]")) << run.Transcript();
+    EXPECT_TRUE(run.Saw("f.bin.update.3: File too large (errno 27)]")) << run.Transcript();
+    ExpectFailureBoxThenExit(run);
+    EXPECT_NE(place.dir().Read("UpdateLog.log").find("f.bin.update.3: File too large (errno 27)"),
+              std::string::npos);
+    ExpectNoHarm({{"f.bin", file.length}});
+}
+
+TEST_F(HostileServerTest, AStateFileThatCannotBeWrittenKeepsItsOldRecordAndIsLogged) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    site.VersionFile("4", "4", {site.Address()});
+    auto file = site.File("3", "f.bin", "new bytes");
+    site.FileList("3", "4", {file});
+    site.FileList("4", "4", {});
+    Start("3", {site.Address()});
+    // Other keys make the rewritten state file larger than the disk takes.
+    ASSERT_TRUE(WriteProfileString(place.dir() / "UpdateTemp.ini", "Padding", "Text",
+                                   std::string(kDiskLimit, 'p')));
+    const std::string before = place.dir().Read("UpdateTemp.ini");
+    HaldorRun run(place, kDiskLimit);
+    EXPECT_EQ(run.Wait(), 0);
+    EXPECT_TRUE(run.Saw("更新完毕")) << run.Transcript();
+    EXPECT_TRUE(place.LobbyStarted()) << run.Transcript();
+    EXPECT_TRUE(run.Saw("写入文件失败 [write " + (place.dir() / "UpdateTemp.ini.tmp")))
+        << run.Transcript();
+    EXPECT_TRUE(run.Saw(": File too large (errno 27)]")) << run.Transcript();
+    EXPECT_EQ(place.dir().Read("UpdateTemp.ini"), before);
+    EXPECT_EQ(place.dir().Read("f.bin"), "new bytes");
+    for (const auto& entry : std::filesystem::directory_iterator(place.dir().path()))
+        EXPECT_FALSE(entry.path().filename().string().starts_with("UpdateTemp.ini.tmp"));
 }
 
 TEST_F(HostileServerTest, FileTimesFarInTheFutureAreSetWithoutOverflow) {

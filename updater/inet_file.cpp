@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 
 #include <fmt/format.h>
 
@@ -74,6 +75,7 @@ bool CInetFile::Start(bool ranged) {
     progress_at_ms_ = 0;
     spans_.clear();
     digest_.reset();
+    write_failure_.clear();
     if (!safe) {
         Report(kTargetNotCreated);
         return false;
@@ -124,10 +126,7 @@ void CInetFile::OnHeader(std::uint64_t content_length, const CHeadTranslate& hea
             Report(kTransferFailed);
             return;
         }
-        if (!OpenTarget()) {
-            Stop();
-            Report(kTargetNotCreated);
-        }
+        if (!OpenTarget()) OnWriteFailed("open", errno);
         return;
     }
     if (ranges_started_) return;
@@ -139,13 +138,15 @@ void CInetFile::OnHeader(std::uint64_t content_length, const CHeadTranslate& hea
         Report(kTransferFailed);
         return;
     }
-    bool sized = OpenTarget();
-    sized = sized && ::ftruncate(fd_, static_cast<off_t>(content_length)) == 0;
-    CloseFile();
-    if (!sized) {
-        Report(kTargetNotCreated);
+    if (!OpenTarget()) {
+        OnWriteFailed("open", errno);
         return;
     }
+    if (::ftruncate(fd_, static_cast<off_t>(content_length)) != 0) {
+        OnWriteFailed("ftruncate", errno);
+        return;
+    }
+    CloseFile();
     ranges_started_ = true;
     StartRanges(content_length);
 }
@@ -182,8 +183,7 @@ void CInetFile::OnData(const char* bytes, std::size_t length) {
         while (fd_ >= 0 && written < length) {
             ssize_t n = ::write(fd_, bytes + written, length - written);
             if (n <= 0) {
-                Stop();
-                Report(kTransferFailed);
+                OnWriteFailed("write", n == 0 ? EIO : errno);
                 return;
             }
             written += static_cast<std::size_t>(n);
@@ -203,6 +203,14 @@ void CInetFile::OnRangeData(std::uint64_t offset, const char* bytes, std::size_t
         HashAhead(kHashAheadBytes);
     }
     OnData(bytes, length);
+}
+
+void CInetFile::OnWriteFailed(const char* call, int error) {
+    if (reported_) return;
+    write_failure_ =
+        fmt::format("{} {}: {} (errno {})", call, MakeTargetName(), std::strerror(error), error);
+    Stop();
+    Report(kTargetNotCreated);
 }
 
 void CInetFile::HashAhead(std::uint64_t budget) {

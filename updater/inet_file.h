@@ -25,6 +25,8 @@ namespace haldor {
 // ranges arrive: the bytes at the hashed end straight from the network, the ranges after it from
 // the file once they join up, kHashAheadBytes per received chunk at most. The file it saves to is
 // created fresh (never through a link) and removed again when the transfer fails or is abandoned.
+// A save name that cannot be created, sized, opened or written (a full disk) ends the transfer
+// with kTargetNotCreated, never as a network failure.
 class CInetFile : public IDownLoadSink {
 public:
     static constexpr std::uint64_t kProgressPeriodMs = 16;
@@ -63,6 +65,12 @@ public:
 
     // A range wrote the bytes at the offset.
     void OnRangeData(std::uint64_t offset, const char* bytes, std::size_t length);
+    // A range could not open or write the save name (`call` failed with `error`): the transfer
+    // ends with kTargetNotCreated.
+    void OnWriteFailed(const char* call, int error);
+    // What failed creating or writing the save name ("pwrite <file>: No space left on device
+    // (errno 28)") when the transfer ended with kTargetNotCreated for it; empty otherwise.
+    const std::string& write_failure() const { return write_failure_; }
 
     void OnFail(int code) override;
     void OnComplete(int stage) override;
@@ -96,6 +104,7 @@ private:
     std::uint64_t hashed_ = 0;  // every byte before this offset is hashed
     bool hash_failed_ = false;
     std::optional<std::string> digest_;
+    std::string write_failure_;
     int fd_ = -1;
     CDownLoad request_;
     std::array<CRangeDownLoad, kRangeCount> ranges_;

@@ -1,6 +1,8 @@
 #include "updater/inet_file.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -304,6 +306,47 @@ TEST_F(InetFileTest, TheDownloadFileIsMadeAnewNeverThroughALink) {
     EXPECT_EQ(dir.Read("outside/victim"), "keep");
     EXPECT_FALSE(std::filesystem::is_symlink(dir / "s.bin.update.7"));
     EXPECT_EQ(dir.Read("s.bin.update.7"), bytes);
+}
+
+TEST_F(InetFileTest, ADownloadFileTheRangesCannotWriteIsATargetFailureNamingTheCall) {
+    auto file = UpdateFile("w.bin", Pattern(4000));
+    file->Start(true);
+    ASSERT_TRUE(PumpUntil([&] { return file->ranges_started(); }));
+    // Before any range's answer is read the download file turns into a link: no range may open it.
+    const std::string saved = dir / "w.bin.update.7";
+    std::filesystem::remove(saved);
+    std::filesystem::create_symlink(dir / "elsewhere", saved);
+    ASSERT_TRUE(PumpUntil([this] { return receiver().DoneCount() > 0; }));
+    PumpFor(50);
+    EXPECT_EQ(receiver().DoneCount(), 1);
+    EXPECT_EQ(receiver().Result(), kTargetNotCreated);
+    EXPECT_EQ(file->write_failure(),
+              "open " + saved + ": Too many levels of symbolic links (errno 40)");
+    EXPECT_FALSE(std::filesystem::exists(dir / "elsewhere"));
+}
+
+TEST_F(InetFileTest, ADiskThatTakesNoMoreIsATargetFailureNotAResumedRange) {
+    // A file size limit set once the download file is sized plays the full disk: a range's
+    // write past 1000 bytes fails (EFBIG).
+    ::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    auto file = UpdateFile("d.bin", Pattern(4000));
+    file->Start(true);
+    ASSERT_TRUE(PumpUntil([&] { return file->ranges_started(); }));
+    rlimit full = saved;
+    full.rlim_cur = 1000;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &full), 0);
+    bool ended = PumpUntil([this] { return receiver().DoneCount() > 0; });
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &saved), 0);
+    ASSERT_TRUE(ended);
+    PumpFor(50);
+    EXPECT_EQ(receiver().DoneCount(), 1);
+    EXPECT_EQ(receiver().Result(), kTargetNotCreated);
+    EXPECT_EQ(file->write_failure(),
+              "pwrite " + (dir / "d.bin.update.7") + ": File too large (errno 27)");
+    EXPECT_EQ(RangeStarts("/update/7/d.bin").size(), 5u) << "no range was resumed";
+    EXPECT_FALSE(std::filesystem::exists(dir / "d.bin.update.7"));
 }
 
 TEST_F(InetFileTest, AnAbandonedTransferLeavesNoFile) {

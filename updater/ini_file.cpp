@@ -92,30 +92,9 @@ bool ReadsBack(const std::string& section, const std::string& key, const std::st
     return TrimmedAlready(value) && Unquote(value) == value;
 }
 
-}  // namespace
-
-std::string GetProfileString(const std::string& path, const std::string& section,
-                             const std::string& key, const std::string& fallback,
-                             std::size_t buffer_chars) {
-    if (buffer_chars == 0) return "";
-    std::string current;
-    bool in_section = false;
-    for (const auto& line : ReadLines(path)) {
-        if (SectionOf(line, &current)) {
-            in_section = SameName(current, section);
-            continue;
-        }
-        std::string k, v;
-        if (in_section && KeyOf(line, &k, &v) && SameName(k, key))
-            return Truncate(Unquote(v), buffer_chars - 1);
-    }
-    return Truncate(Trim(fallback), buffer_chars - 1);
-}
-
-bool WriteProfileString(const std::string& path, const std::string& section, const std::string& key,
-                        const std::string& value) {
-    if (!ReadsBack(section, key, value)) return false;
-    std::vector<std::string> lines = ReadLines(path);
+// Sets the key in the lines, adding the section and the key when missing.
+void SetValue(std::vector<std::string>& lines, const std::string& section, const std::string& key,
+              const std::string& value) {
     std::string current;
     bool in_section = false;
     bool done = false;
@@ -144,6 +123,42 @@ bool WriteProfileString(const std::string& path, const std::string& section, con
             lines.insert(lines.begin() + section_end, key + "=" + value);
         }
     }
+}
+
+}  // namespace
+
+std::string GetProfileString(const std::string& path, const std::string& section,
+                             const std::string& key, const std::string& fallback,
+                             std::size_t buffer_chars) {
+    if (buffer_chars == 0) return "";
+    std::string current;
+    bool in_section = false;
+    for (const auto& line : ReadLines(path)) {
+        if (SectionOf(line, &current)) {
+            in_section = SameName(current, section);
+            continue;
+        }
+        std::string k, v;
+        if (in_section && KeyOf(line, &k, &v) && SameName(k, key))
+            return Truncate(Unquote(v), buffer_chars - 1);
+    }
+    return Truncate(Trim(fallback), buffer_chars - 1);
+}
+
+bool WriteProfileString(const std::string& path, const std::string& section, const std::string& key,
+                        const std::string& value) {
+    return WriteProfileStrings(path, {{section, key, value}}).ok();
+}
+
+morvick::Expected<void> WriteProfileStrings(const std::string& path,
+                                            const std::vector<ProfileValue>& values) {
+    for (const auto& v : values) {
+        if (!ReadsBack(v.section, v.key, v.value))
+            return morvick::fail("refused [" + v.section + "] " + v.key + " for " + path +
+                                 ": the value would not read back as given");
+    }
+    std::vector<std::string> lines = ReadLines(path);
+    for (const auto& v : values) SetValue(lines, v.section, v.key, v.value);
     std::ostringstream out;
     for (const auto& line : lines) out << line << "\r\n";
     return WriteFileAtomically(path, out.str());

@@ -2,6 +2,9 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
+
+#include "platform/shared/expected.h"
 
 namespace haldor {
 
@@ -20,5 +23,17 @@ std::string GetProfileString(const std::string& path, const std::string& section
 // front of it, or a value in quotes.
 bool WriteProfileString(const std::string& path, const std::string& section, const std::string& key,
                         const std::string& value);
+
+struct ProfileValue {
+    std::string section;
+    std::string key;
+    std::string value;
+};
+
+// Sets several values in one replacement of the file, so that it holds all of them or none.
+// Nothing is written when any of them would not read back; the failure then names it, and
+// otherwise says what failed writing which file (WriteFileAtomically).
+morvick::Expected<void> WriteProfileStrings(const std::string& path,
+                                            const std::vector<ProfileValue>& values);
 
 }  // namespace haldor

@@ -90,5 +90,32 @@ TEST(IniFile, WritesThatWouldNotReadBackAreRefusedAndChangeNothing) {
     EXPECT_EQ(GetProfileString(ini, "HOME", "URL", "", 200), "a \"b\" [c]=d");
 }
 
+TEST(IniFile, SeveralValuesAreWrittenAllOrNoneAndAFailureSaysWhy) {
+    TestFolder dir;
+    std::string ini = dir / "UpdateTemp.ini";
+    dir.Write("UpdateTemp.ini", "[Version]\r\nCurrentVersion=3\r\n");
+    ASSERT_TRUE(WriteProfileStrings(ini, {{"Version", "CurrentVersion", "4"},
+                                          {"Temp", "Temp1", "127.0.0.1:1"},
+                                          {"Temp", "Temp2", "127.0.0.1:2"}}));
+    EXPECT_EQ(
+        dir.Read("UpdateTemp.ini"),
+        "[Version]\r\nCurrentVersion=4\r\n[Temp]\r\nTemp1=127.0.0.1:1\r\nTemp2=127.0.0.1:2\r\n");
+
+    const std::string before = dir.Read("UpdateTemp.ini");
+    auto refused = WriteProfileStrings(
+        ini, {{"Version", "CurrentVersion", "5"}, {"Temp", "Temp1", "h\r\n[HOME]"}});
+    EXPECT_FALSE(refused);
+    EXPECT_EQ(refused.error(),
+              "refused [Temp] Temp1 for " + ini + ": the value would not read back as given");
+    EXPECT_EQ(dir.Read("UpdateTemp.ini"), before);
+
+    std::string missing = dir / "gone/UpdateTemp.ini";
+    auto unwritable = WriteProfileStrings(missing, {{"Version", "CurrentVersion", "5"}});
+    EXPECT_FALSE(unwritable);
+    EXPECT_TRUE(unwritable.error().starts_with("open " + missing + ".tmp")) << unwritable.error();
+    EXPECT_TRUE(unwritable.error().ends_with(": No such file or directory (errno 2)"))
+        << unwritable.error();
+}
+
 }  // namespace
 }  // namespace haldor

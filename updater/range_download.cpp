@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include <fmt/format.h>
 
 #include "updater/inet_file.h"
@@ -68,8 +70,9 @@ void CRangeDownLoad::OnHeader(std::uint64_t content_length, const CHeadTranslate
     CloseFile();
     fd_ = ::open(DiskPath(file_path_).c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd_ < 0) {
+        const int error = errno;
         Stop();
-        parent_->OnFail(2);
+        parent_->OnWriteFailed("open", error);
         return;
     }
     parent_->OnHeader(content_length, header);
@@ -82,8 +85,10 @@ void CRangeDownLoad::OnData(const char* bytes, std::size_t length) {
         ssize_t n = ::pwrite(fd_, bytes + written, length - written,
                              static_cast<off_t>(first_ + attempt_bytes_ + written));
         if (n <= 0) {
+            // A disk that takes no more is no network failure, and resuming would not help.
+            const int error = n == 0 ? EIO : errno;
             Stop();
-            parent_->OnFail(kFailOther);
+            parent_->OnWriteFailed("pwrite", error);
             return;
         }
         written += static_cast<std::size_t>(n);

@@ -207,6 +207,8 @@ void CAutoUpdateClientDlg::OnTransferDone(uintptr_t wparam, std::uint64_t id) {
     if (!file || ending_) return;
     auto result = static_cast<TransferResult>(wparam & 0xFFFF);
     auto kind = static_cast<TransferKind>(wparam >> 16);
+    if (!file->write_failure().empty())
+        SetStatus(fmt::format("写入文件失败 [{}]", file->write_failure()), true);
     bool stop = false;
     switch (kind) {
         case kVersionFile:
@@ -348,13 +350,17 @@ void CAutoUpdateClientDlg::FinishVersion() {
         return;
     }
     if (d == 0) {
-        WriteProfileString(place_.StateFile(), "Version", "CurrentVersion",
-                           CanonicalVersion(manifest_.max_version()));
+        // One replacement of the state file: it holds the new version with its servers, or the
+        // old record whole.
+        std::vector<ProfileValue> values = {
+            {"Version", "CurrentVersion", CanonicalVersion(manifest_.max_version())}};
         for (int n = 1; n <= 8; ++n) {
             std::string server = manifest_.server(n);
             if (!server.empty() && IsStorableServerAddress(server))
-                WriteProfileString(place_.StateFile(), "Temp", fmt::format("Temp{}", n), server);
+                values.push_back({"Temp", fmt::format("Temp{}", n), server});
         }
+        if (auto written = WriteProfileStrings(place_.StateFile(), values); !written)
+            SetStatus(fmt::format("写入文件失败 [{}]", written.error()), true);
         StartLobby();
     }
 }

@@ -14,6 +14,7 @@ namespace haldor {
 namespace {
 
 constexpr uint32_t kSocketEvents = ML_FD_READ | ML_FD_WRITE | ML_FD_CONNECT | ML_FD_CLOSE;
+constexpr uintptr_t kWatchTimer = 1;
 
 in_addr Resolve(const std::string& host) {
     in_addr address{};
@@ -43,6 +44,10 @@ intptr_t CWEBSocket::Procedure(ml_hwnd hwnd, uint32_t msg, uintptr_t wparam, int
                                void* user) {
     if (msg == WM_SOCKET_EVENT) {
         static_cast<CWEBSocket*>(user)->OnSocketEvent(wparam, lparam);
+        return 0;
+    }
+    if (msg == ML_WM_TIMER && wparam == kWatchTimer) {
+        static_cast<CWEBSocket*>(user)->sink_->OnTick();
         return 0;
     }
     return ml_default_proc(hwnd, msg, wparam, lparam);
@@ -107,6 +112,14 @@ void CWEBSocket::Close(int reason) {
         fd_ = -1;
     }
     if (reason != 0) sink_->OnClose(reason);
+}
+
+void CWEBSocket::Watch(std::uint32_t period_ms) {
+    if (window_) ml_set_timer(window_, kWatchTimer, period_ms);
+}
+
+void CWEBSocket::Unwatch() {
+    if (window_) ml_kill_timer(window_, kWatchTimer);
 }
 
 void CWEBSocket::OnSocketEvent(uintptr_t fd, intptr_t lparam) {

@@ -16,6 +16,8 @@ class IWEBSocketSink : public IResponseSink {
 public:
     virtual void OnConnect(int error) = 0;
     virtual void OnClose(int reason) = 0;
+    // The watch's period passed (see CWEBSocket::Watch).
+    virtual void OnTick() = 0;
 
 protected:
     ~IWEBSocketSink() = default;
@@ -41,6 +43,10 @@ public:
     void Discard(std::uint64_t count) { splitter_.Discard(count); }
     // Closes the connection; a reason other than 0 is reported to the sink.
     void Close(int reason);
+    // Calls the sink's OnTick every `period_ms` on the loop's clock until Unwatch; needs the
+    // hidden window, so only after a Connect that started.
+    void Watch(std::uint32_t period_ms);
+    void Unwatch();
     bool connected() const { return connected_; }
 
 private:

@@ -63,14 +63,15 @@ FileJob::Next FileJob::attempt() {
     std::string url =
         address(s_.servers[server_], s_.vers[static_cast<size_t>(version_)], s_.file, s_.etag);
     requested_.push_back(url);
-    FileOutput output(part_);
+    FileOutput output(part_, s_.spaceReserve);
     Progress progress(output, record_, list_);
     std::optional<std::string> failure;
     rt::Http http(url);
     http.setConnectionTimeout(0);
     http.setConnections(s_.connections);
-    // A game file may be large and arrive slowly: it streams to disk, bounded by the stall limit.
+    // A game file may be large and arrive slowly: it streams to disk, bounded by the stall limits.
     http.setDeadline(0);
+    http.setStallLimits(s_.stall);
     http.setBodyCap(0);
     http.onError = [&](const std::string& message) { failure = message; };
     http.request(progress);

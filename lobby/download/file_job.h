@@ -6,6 +6,7 @@
 
 #include "lobby/download/progress.h"
 #include "lobby/download/progress_list.h"
+#include "runtime/http.h"
 #include "runtime/http_connections.h"
 
 namespace download {
@@ -21,8 +22,17 @@ namespace download {
 // renamed over the target, so the target (which an installed file may share as a hard link) is
 // never written in place, not even by a job of a dropped queue. A complete body of another MD5
 // fails the file (state 3) at once.
+//
+// An attempt whose answer holds back its header or trickles its body (kStallLimits) ends as a
+// connection failure, so it is retried and failed over like one. A body that would leave less
+// than kSpaceReserve free on the staging folder's disk (announced, or as it arrives) ends the job
+// with rt::IoError.
 class FileJob {
 public:
+    // The header within 30 s of an attempt's start, then at least 4096 bytes every 60 s.
+    static constexpr rt::StallLimits kStallLimits{30, 4096, 60};
+    static constexpr int64_t kSpaceReserve = int64_t{64} << 20;
+
     struct Settings {
         std::vector<std::string> servers;
         std::vector<std::string> vers;               // candidate versions, oldest first
@@ -32,6 +42,8 @@ public:
         std::string etag;                            // query appended to every address
         std::string md5;                             // expected digest, hex in either case
         rt::HttpConnections* connections = nullptr;  // kept-alive connections, or none
+        rt::StallLimits stall = kStallLimits;
+        int64_t spaceReserve = kSpaceReserve;  // free bytes a download never takes
     };
 
     FileJob(Settings settings, ProgressRecord& record, ProgressList& list);

@@ -1,5 +1,7 @@
 #include "lobby/download/progress.h"
 
+#include <sys/statvfs.h>
+
 #include <cerrno>
 #include <cstring>
 
@@ -9,7 +11,7 @@
 
 namespace download {
 
-FileOutput::FileOutput(const std::string& path) : path_(path) {
+FileOutput::FileOutput(const std::string& path, int64_t reserve) : path_(path), reserve_(reserve) {
     file_ = std::fopen(rt::FileSystem::diskPath(path).c_str(), "wb");
     if (file_ == nullptr) {
         throw rt::IoError("Could not open " + path + " for writing: " + std::strerror(errno));
@@ -24,12 +26,34 @@ FileOutput::~FileOutput() {
 
 size_t FileOutput::writeBytes(const uint8_t* data, size_t length) {
     if (file_ == nullptr) throw rt::IoError("Could not write " + path_ + ": it is closed");
+    if (written_ >= nextRoomCheck_) {
+        ensureRoom(static_cast<int64_t>(length));
+        nextRoomCheck_ = written_ + kRoomCheckBytes;
+    }
     size_t written = std::fwrite(data, 1, length, file_);
     if (written < length) {
         throw rt::IoError("Could not write " + path_ + ": " + std::strerror(errno));
     }
     md5_.update(data, written);
+    written_ += static_cast<int64_t>(written);
     return written;
+}
+
+void FileOutput::ensureRoom(int64_t bytes) {
+    if (file_ == nullptr) throw rt::IoError("Could not write " + path_ + ": it is closed");
+    struct statvfs disk {};
+    if (::fstatvfs(::fileno(file_), &disk) != 0) {
+        throw rt::IoError("Could not read the free space for " + path_ + ": " +
+                          std::strerror(errno));
+    }
+    const auto free = static_cast<int64_t>(std::min<unsigned long long>(
+        static_cast<unsigned long long>(disk.f_bavail) * disk.f_frsize, INT64_MAX));
+    if (bytes > free - reserve_) {
+        throw rt::IoError("No room for " + path_ + ": " + std::to_string(bytes) +
+                          " more bytes would leave less than the reserve of " +
+                          std::to_string(reserve_) + " bytes of the " + std::to_string(free) +
+                          " free");
+    }
 }
 
 void FileOutput::writeByte(uint8_t byte) {
@@ -50,6 +74,7 @@ Progress::Progress(FileOutput& output, ProgressRecord& infoObj, ProgressList& li
 
 void Progress::prepare(int64_t length) {
     prepared_ = true;
+    if (length > 0) o_.ensureRoom(length);
     infoObj_.state = 1;
     infoObj_.progress = 0;
     max_ = length;

@@ -17,10 +17,14 @@ struct ProgressRecord : ProgressSnapshot {
 };
 
 // A local file opened for writing raw bytes (truncating), with the MD5 digest of what was written;
-// closed on close() or destruction.
+// closed on close() or destruction. It never takes the last `reserve` bytes of its file system's
+// free space: the room is checked before the first write and again after every kRoomCheckBytes,
+// and a write that would eat into the reserve throws rt::IoError instead.
 class FileOutput {
 public:
-    explicit FileOutput(const std::string& path);
+    static constexpr int64_t kRoomCheckBytes = 1 << 20;
+
+    FileOutput(const std::string& path, int64_t reserve);
     ~FileOutput();
     FileOutput(const FileOutput&) = delete;
     FileOutput& operator=(const FileOutput&) = delete;
@@ -30,15 +34,21 @@ public:
     void close();
     // The digest of every byte written so far.
     std::string digest() { return md5_.hex(); }
+    // Throws rt::IoError when `bytes` more would leave less than the reserve free.
+    void ensureRoom(int64_t bytes);
 
 private:
     std::string path_;
     std::FILE* file_ = nullptr;
     rt::Md5 md5_;
+    int64_t reserve_;
+    int64_t written_ = 0;
+    int64_t nextRoomCheck_ = 0;
 };
 
 // Meters the body of one file download as the HTTP client writes it into the wrapped output,
-// keeps the job's progress record up to date and puts snapshots on the progress list.
+// keeps the job's progress record up to date and puts snapshots on the progress list. An
+// announced length without room for it on the disk fails the download before its first byte.
 class Progress final : public rt::HttpSink {
 public:
     Progress(FileOutput& output, ProgressRecord& infoObj, ProgressList& list);

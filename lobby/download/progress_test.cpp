@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "runtime/file.h"
+#include "runtime/io_error.h"
 #include "runtime/md5.h"
 #include "runtime/test_folder.h"
 
@@ -27,7 +28,7 @@ protected:
 };
 
 TEST_F(ProgressTest, AZeroLengthBodyIsCompleteAtOnceWithOneSnapshot) {
-    FileOutput out((folder / "a.bin"));
+    FileOutput out((folder / "a.bin"), 0);
     Progress p(out, record, list);
     p.prepare(0);
     EXPECT_EQ(record.state, 2);
@@ -41,7 +42,7 @@ TEST_F(ProgressTest, AZeroLengthBodyIsCompleteAtOnceWithOneSnapshot) {
 }
 
 TEST_F(ProgressTest, ASmallBodyGivesOneSnapshotAtItsLastByte) {
-    FileOutput out((folder / "a.bin"));
+    FileOutput out((folder / "a.bin"), 0);
     Progress p(out, record, list);
     p.prepare(1000);
     EXPECT_EQ(record.state, 1);
@@ -60,7 +61,7 @@ TEST_F(ProgressTest, ASmallBodyGivesOneSnapshotAtItsLastByte) {
 }
 
 TEST_F(ProgressTest, ALargerBodyGivesASnapshotPerWriteNewestFirst) {
-    FileOutput out((folder / "a.bin"));
+    FileOutput out((folder / "a.bin"), 0);
     Progress p(out, record, list);
     p.prepare(10000);
     std::vector<uint8_t> piece(1000, 'y');
@@ -73,7 +74,7 @@ TEST_F(ProgressTest, ALargerBodyGivesASnapshotPerWriteNewestFirst) {
 
 TEST_F(ProgressTest, SnapshotsPutWhileTheListIsAbsentAreDropped) {
     list.drop();
-    FileOutput out((folder / "a.bin"));
+    FileOutput out((folder / "a.bin"), 0);
     Progress p(out, record, list);
     p.prepare(0);
     list.create();
@@ -92,7 +93,7 @@ TEST_F(ProgressTest, AListNobodyDrainsKeepsOnlyItsNewestSnapshots) {
 
 TEST(FileOutputTest, TheDigestIsThatOfEveryByteWritten) {
     rt::testing::TestFolder folder;
-    FileOutput out((folder / "a.bin"));
+    FileOutput out((folder / "a.bin"), 0);
     std::string text = "game data";
     out.writeBytes(reinterpret_cast<const uint8_t*>(text.data()), 4);
     for (size_t i = 4; i < text.size(); ++i) out.writeByte(static_cast<uint8_t>(text[i]));
@@ -104,11 +105,39 @@ TEST(FileOutputTest, AFolderThatDoesNotExistNamesThePath) {
     rt::testing::TestFolder folder;
     std::string path = (folder / "missing/a.bin");
     try {
-        FileOutput out(path);
+        FileOutput out(path, 0);
         FAIL() << "opened " << path;
     } catch (const std::exception& e) {
         EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
     }
+}
+
+TEST_F(ProgressTest, NoByteIsWrittenIntoTheDisksReserve) {
+    // A reserve beyond any disk's free space: no announced length and no write fits.
+    const int64_t beyond = int64_t{1} << 62;
+    FileOutput out((folder / "a.bin"), beyond);
+    Progress progress(out, record, list);
+    EXPECT_THROW(progress.prepare(int64_t{1} << 40), rt::IoError);
+    const uint8_t byte = 'x';
+    try {
+        progress.writeBytes(&byte, 1);
+        FAIL() << "a byte went into the reserve";
+    } catch (const rt::IoError& e) {
+        EXPECT_NE(std::string(e.what()).find("reserve of " + std::to_string(beyond) + " bytes"),
+                  std::string::npos)
+            << e.what();
+    }
+    out.close();
+    EXPECT_EQ(rt::File::getContent(folder / "a.bin"), "");
+    EXPECT_EQ(progress.cur(), 0);
+
+    // Without a reserve the same length and byte go in.
+    FileOutput roomy((folder / "b.bin"), 0);
+    Progress accepted(roomy, record, list);
+    accepted.prepare(1);
+    accepted.writeBytes(&byte, 1);
+    roomy.close();
+    EXPECT_EQ(rt::File::getContent(folder / "b.bin"), "x");
 }
 
 }  // namespace

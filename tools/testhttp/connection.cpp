@@ -78,9 +78,20 @@ bool Connection::sendBody(const ResponsePlan& plan) {
     uint64_t limit = total;
     const Fault* fault = plan.fault ? &*plan.fault : nullptr;
     if (fault && fault->kind == FaultKind::DropAfter) limit = std::min(total, fault->bytes);
+    if (fault && fault->kind == FaultKind::EndlessBody) {
+        const std::string filler(kPiece, 'e');
+        while (sendAll(fd_, filler, parts_.stop)) {
+        }
+        return false;
+    }
     uint64_t piece = kPiece;
-    if (fault && fault->kind == FaultKind::SlowBody)
+    auto tick = kSlowTick;
+    if (fault && fault->kind == FaultKind::SlowBody) {
         piece = std::max<uint64_t>(1, fault->bytes * kSlowTick.count() / 1000);
+        // Below one byte per tick, one byte goes out every 1/rate seconds.
+        if (fault->bytes * kSlowTick.count() < 1000)
+            tick = std::chrono::milliseconds(1000 / fault->bytes);
+    }
     bool paused = false;
     auto next = std::chrono::steady_clock::now();
 
@@ -101,7 +112,7 @@ bool Connection::sendBody(const ResponsePlan& plan) {
             if (!sleepUnlessStopped(parts_.stop, fault->pause)) return false;
         }
         if (fault && fault->kind == FaultKind::SlowBody && sent < limit) {
-            next += kSlowTick;
+            next += tick;
             auto wait = std::chrono::ceil<std::chrono::milliseconds>(
                 next - std::chrono::steady_clock::now());
             if (!sleepUnlessStopped(parts_.stop, wait)) return false;

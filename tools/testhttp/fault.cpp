@@ -136,6 +136,10 @@ Fault Fault::rawAnswer(std::string bytes) {
     return make(FaultKind::RawAnswer, &Fault::raw, std::move(bytes));
 }
 
+Fault Fault::endlessBody(int64_t announced) {
+    return make(FaultKind::EndlessBody, &Fault::delta, announced < 0 ? -1 : announced);
+}
+
 std::string escapeBytes(std::string_view bytes) {
     static const char kHex[] = "0123456789abcdef";
     std::string out;
@@ -272,6 +276,9 @@ std::string Fault::describe() const {
             break;
         case FaultKind::RawAnswer:
             s = "raw " + escapeBytes(raw);
+            break;
+        case FaultKind::EndlessBody:
+            s = "endless " + std::to_string(delta);
             break;
     }
     if (nth != 0) s += " nth=" + std::to_string(nth);

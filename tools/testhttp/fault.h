@@ -25,6 +25,8 @@ enum class FaultKind {
     OversizedHeader,     // pad the response header to at least `bytes` bytes
     SplitHeader,         // send the response header `bytes` bytes at a time, `pause` apart
     RawAnswer,           // send `raw` as the whole answer, byte for byte, then close
+    EndlessBody,         // announce `delta` as Content-Length (none when negative), then send
+                         // bytes without end, as fast as the client takes them, until it closes
 };
 
 // A misbehaviour the server shows for one path, optionally only for the path's Nth request or
@@ -59,6 +61,8 @@ struct Fault {
     // Any bytes at all as the answer (a hostile server's head and body); the connection closes
     // after them.
     static Fault rawAnswer(std::string bytes);
+    // A body that never ends, behind a Content-Length of `announced` bytes (none when negative).
+    static Fault endlessBody(int64_t announced);
 
     Fault onRequest(int n) const;               // only the path's nth request (1-based)
     Fault forRangeStart(uint64_t first) const;  // only ranges that start at `first`

@@ -72,6 +72,8 @@ Fault parseKind(const std::vector<std::string_view>& w, size_t& i, std::string_v
         return Fault::splitHeader(
             bytes, milliseconds(number<int64_t>(arg("milliseconds"), line, "pause")));
     }
+    if (kind == "endless")
+        return Fault::endlessBody(number<int64_t>(arg("a length"), line, "length"));
     if (kind == "raw") return Fault::rawAnswer(unescapeBytes(arg("the answer's bytes")));
     throw std::invalid_argument("fault rule '" + std::string(line) + "': unknown fault '" +
                                 std::string(kind) + "'");

@@ -20,6 +20,8 @@ TEST(FaultRuleTest, EveryFaultReadsBackFromItsDescription) {
         Fault::ignoreRange(),
         Fault::wrongContentRange(5),
         Fault::slowBody(1000),
+        Fault::endlessBody(-1),
+        Fault::endlessBody(int64_t{1} << 40),
         Fault::errorPage(),
         Fault::oversizedHeader(4096).onRequest(2).forRangeStart(17),
         Fault::splitHeader(7, milliseconds(5)),

@@ -173,6 +173,21 @@ TEST_F(FaultTest, EndsABodyWithoutLengthByClosing) {
     EXPECT_TRUE(r.closed);
 }
 
+TEST_F(FaultTest, SendsBytesWithoutEndBehindTheAnnouncedLength) {
+    server.setFault("/f", Fault::endlessBody(10));
+    RawClient c(server.port());
+    RawResponse r = get(c);
+    EXPECT_EQ(r.headers.get("Content-Length"), "10");
+    EXPECT_EQ(r.body, std::string(10, 'e'));
+    EXPECT_TRUE(r.complete);
+    EXPECT_FALSE(c.staysQuiet(std::chrono::seconds(10))) << "the bytes went on after the length";
+
+    server.setFault("/f", Fault::endlessBody(-1));
+    RawClient unannounced(server.port());
+    unannounced.sendGet("/f");
+    EXPECT_FALSE(unannounced.staysQuiet(std::chrono::seconds(10)));
+}
+
 TEST_F(FaultTest, MisanswersRanges) {
     RawClient c(server.port());
     server.setFault("/f", Fault::ignoreRange());

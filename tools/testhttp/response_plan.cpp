@@ -26,6 +26,9 @@ void finishHead(ResponsePlan& plan, const Request& req, const std::string& conte
     if (plan.fault && plan.fault->kind == FaultKind::WrongContentLength) {
         int64_t announced = static_cast<int64_t>(length) + plan.fault->delta;
         h += "Content-Length: " + std::to_string(announced < 0 ? 0 : announced) + "\r\n";
+    } else if (plan.fault && plan.fault->kind == FaultKind::EndlessBody) {
+        if (plan.fault->delta >= 0)
+            h += "Content-Length: " + std::to_string(plan.fault->delta) + "\r\n";
     } else if (!(plan.fault && plan.fault->kind == FaultKind::NoContentLength)) {
         h += "Content-Length: " + std::to_string(length) + "\r\n";
     }
@@ -137,7 +140,7 @@ ResponsePlan planResponse(const Request& req, const std::optional<Fault>& fault,
     plan.fault = fault;
     FaultKind kind = fault ? fault->kind : FaultKind::Status;
     if (fault && (kind == FaultKind::DropAfter || kind == FaultKind::WrongContentLength ||
-                  kind == FaultKind::NoContentLength))
+                  kind == FaultKind::NoContentLength || kind == FaultKind::EndlessBody))
         plan.closeAfter = true;
 
     if (fault && kind == FaultKind::RawAnswer) {

@@ -78,6 +78,8 @@ install(FILES ${PROJECT_SOURCE_DIR}/package/morvick.desktop DESTINATION share/ap
 install(FILES ${PROJECT_SOURCE_DIR}/package/morvick.svg
     DESTINATION share/icons/hicolor/scalable/apps)
 
-morvick_test(package_launcher_test SOURCES ${PROJECT_SOURCE_DIR}/package/launcher_test.cpp)
-target_compile_definitions(package_launcher_test PRIVATE
-    MORVICK_LAUNCHER="${PROJECT_SOURCE_DIR}/package/launcher.sh")
+if(BUILD_TESTING)
+    morvick_test(package_launcher_test SOURCES ${PROJECT_SOURCE_DIR}/package/launcher_test.cpp)
+    target_compile_definitions(package_launcher_test PRIVATE
+        MORVICK_LAUNCHER="${PROJECT_SOURCE_DIR}/package/launcher.sh")
+endif()

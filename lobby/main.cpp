@@ -1,11 +1,14 @@
 // MorvickNew: the lobby program. Binds the native libraries (browser host, system utilities,
 // game plug-ins, download library), then runs the lobby application, which returns once its
-// message loop has ended.
+// message loop has ended; the program ends with the code the browser host answered then (0
+// after a quit, non-zero for windows that could not be shown, a browser that went away or a
+// quit on a signal).
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 
 #include "lobby/app/main.h"
+#include "lobby/bindings/cef/cef_app.h"
 #include "lobby/bindings/cef/init_classes.h"
 #include "lobby/bindings/syslite/init_classes.h"
 #include "lobby/download/download_game.h"
@@ -34,5 +37,5 @@ int main() {
         std::fprintf(stderr, "MorvickNew: %s\n", e.what());
         endProcess(1);
     }
-    endProcess(0);
+    endProcess(cef::CefApp::exitCode());
 }

@@ -39,7 +39,9 @@ set(RT_CORE_LIBS)
 
 # A native library for the loader and value-interface tests only; it lands beside the test
 # programs so that the loader finds it by name, and is never installed.
+if(BUILD_TESTING)
 add_library(cffiprobe SHARED ${CMAKE_CURRENT_SOURCE_DIR}/testlib/cffi_probe.c)
 target_include_directories(cffiprobe PRIVATE ${PROJECT_SOURCE_DIR})
 target_link_libraries(cffiprobe PRIVATE ${CMAKE_DL_LIBS})
 cmake_language(DEFER CALL add_dependencies rt_primitive_test cffiprobe)
+endif()

@@ -21,7 +21,8 @@ TEST(CurlLibraryTest, OpensOnFirstUseOnceForEveryThread) {
     std::vector<const CurlLibrary*> seen(4, nullptr);
     std::vector<std::thread> threads;
     for (size_t i = 0; i < seen.size(); ++i) {
-        threads.emplace_back([&seen, i] { seen[i] = curlLibrary() ? curlLibrary()->get() : nullptr; });
+        threads.emplace_back(
+            [&seen, i] { seen[i] = curlLibrary() ? curlLibrary()->get() : nullptr; });
     }
     for (std::thread& t : threads) t.join();
     ASSERT_NE(seen[0], nullptr) << curlLibrary().error();

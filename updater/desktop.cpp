@@ -40,10 +40,16 @@ void SystemDesktop::StartLobby(const std::string& folder) {
 }
 
 void SystemDesktop::OpenHomePage(const std::string& url) {
+    if (url.empty()) {
+        std::fprintf(stderr, "Haldor: no home page address (\"HOME\" / \"URL\") to open\n");
+        return;
+    }
     Run("xdg-open " + Quoted(url));
 }
 
 void SystemDesktop::EndNow() {
+    // The loop is not shut down under the ending process; its windows leave the registry.
+    ml_leave();
     std::fflush(nullptr);
     std::_Exit(0);
 }

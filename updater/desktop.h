@@ -11,7 +11,7 @@ public:
     // Starts "MorvickNew.exe" (or the program "MorvickNew" when no such file exists) from
     // `folder`, without arguments, with `folder` as its working folder.
     virtual void StartLobby(const std::string& folder) = 0;
-    // Opens an address with the desktop's opener.
+    // Opens an address with the desktop's opener; an empty one is traced, not opened.
     virtual void OpenHomePage(const std::string& url) = 0;
     // Ends the updater at once with exit code 0.
     virtual void EndNow() = 0;

@@ -181,6 +181,10 @@ void HaldorRun::CloseInput() {
     in_ = -1;
 }
 
+void HaldorRun::Signal(int number) {
+    if (pid_ > 0) ::kill(pid_, number);
+}
+
 int HaldorRun::Wait() {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
     while (NextLine(deadline)) {
@@ -190,6 +194,7 @@ int HaldorRun::Wait() {
         pid_t done = ::waitpid(pid_, &status, WNOHANG);
         if (done == pid_) {
             pid_ = -1;
+            signalled_ = WIFSIGNALED(status);
             return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(100));

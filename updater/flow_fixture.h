@@ -48,8 +48,11 @@ public:
     bool WaitForLine(const std::string& text);
     void Send(const std::string& line);
     void CloseInput();
-    // Waits for the program to end and returns its exit status (-1 after a minute).
+    // Waits for the program to end and returns its exit status (-1 after a minute; 128 + the
+    // signal for a program a signal ended, which Signalled() then tells).
     int Wait();
+    bool Signalled() const { return signalled_; }
+    void Signal(int number);
     bool Saw(const std::string& text) const;
     std::string Transcript() const;
 
@@ -57,6 +60,7 @@ private:
     std::optional<std::string> NextLine(std::chrono::steady_clock::time_point deadline);
 
     pid_t pid_ = -1;
+    bool signalled_ = false;
     int in_ = -1;
     int out_ = -1;
     std::string pending_;

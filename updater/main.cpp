@@ -16,10 +16,20 @@
 namespace haldor {
 namespace {
 
-// The system closes the window: a terminal hang-up, an interrupt or a termination request.
+// A signal that closed the window, and the window it closes.
+struct ClosingSignal {
+    DialogActions* dialog = nullptr;
+    int number = 0;
+};
+
+// The system closes the window: a terminal hang-up, an interrupt or a termination request. The
+// updater then ends with 128 + the first such signal, as a process ended by it would.
 void OnSignal(int fd, unsigned, void* arg) {
     signalfd_siginfo info{};
-    if (::read(fd, &info, sizeof info) > 0) static_cast<DialogActions*>(arg)->OnSystemClose();
+    if (::read(fd, &info, sizeof info) <= 0) return;
+    auto* closing = static_cast<ClosingSignal*>(arg);
+    if (closing->number == 0) closing->number = static_cast<int>(info.ssi_signo);
+    closing->dialog->OnSystemClose();
 }
 
 class EndingDesktop : public SystemDesktop {
@@ -35,12 +45,13 @@ private:
 };
 
 // The updater's application: completes a pending replacement of its own executable, then runs
-// the dialog until its window closes. The command line is ignored.
+// the dialog until its window closes. The command line is ignored. Ends with 0 on every road the
+// flow ends on purpose, 1 when its sockets cannot start, 128 + the signal that closed it.
 int CAutoUpdateClientApp() {
     std::signal(SIGPIPE, SIG_IGN);
     if (ml_init() != ML_OK) {
-        std::fprintf(stderr, "Windows 套接字初始化失败。\n");
-        return 0;
+        std::fprintf(stderr, "Windows 套接字初始化失败。 (%s)\n", ml_last_error());
+        return 1;
     }
     InstallPlace place = InstallPlace::OfThisProcess();
     CompletePendingSelfUpdate(place);
@@ -65,9 +76,8 @@ int CAutoUpdateClientApp() {
     ::sigprocmask(SIG_BLOCK, &signals, nullptr);
     int signal_fd = ::signalfd(-1, &signals, SFD_CLOEXEC | SFD_NONBLOCK);
     std::uint64_t signal_watch = 0;
-    if (signal_fd >= 0)
-        ml_watch_fd(signal_fd, POLLIN, 0, &OnSignal, static_cast<DialogActions*>(dialog.get()),
-                    &signal_watch);
+    ClosingSignal closing{dialog.get()};
+    if (signal_fd >= 0) ml_watch_fd(signal_fd, POLLIN, 0, &OnSignal, &closing, &signal_watch);
 
     if (dialog->OnInitDialog()) {
         while (!dialog->ended()) ml_run(nullptr);
@@ -77,7 +87,7 @@ int CAutoUpdateClientApp() {
     dialog.reset();
     view.reset();
     ml_shutdown();
-    return 0;
+    return closing.number ? 128 + closing.number : 0;
 }
 
 }  // namespace

@@ -1,6 +1,13 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -206,6 +213,61 @@ TEST_F(UpdateFlowTest, VersionTooOldOpensTheHomePageWithoutTheLobby) {
         << run.Transcript();
     EXPECT_EQ(place.OpenedPage(), "http://127.0.0.1/home");
     EXPECT_FALSE(place.LobbyStarted());
+}
+
+// Without a home page address nothing is opened (the opener would only print its usage); the
+// road still ends on purpose.
+TEST_F(UpdateFlowTest, VersionTooOldWithoutAHomePageOpensNothing) {
+    site.VersionFile("9", "9", {site.Address()});
+    place.SetState("3", {site.Address()});
+    HaldorRun run(place);
+    EXPECT_EQ(run.Wait(), 0);
+    EXPECT_TRUE(run.Saw("很抱歉，您的游戏当前版本太旧了，请到游戏官网重新下载安装！"))
+        << run.Transcript();
+    EXPECT_FALSE(FileExists(place.dir() / "bin/xdg-open.opened"));
+    EXPECT_FALSE(place.LobbyStarted());
+}
+
+// A termination request in the middle of a download closes the window as the system menu does:
+// the partial download is removed, no entry of the message loop stays, and the exit code says
+// which signal ended the run.
+TEST_F(UpdateFlowTest, TerminationMidDownloadCleansUpAndEndsWithTheSignal) {
+    TestFolder runtime;
+    ASSERT_EQ(::chmod(runtime.path().c_str(), 0700), 0);
+    const char* saved = std::getenv("XDG_RUNTIME_DIR");
+    const std::string saved_runtime = saved ? saved : "";
+    ::setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
+
+    site.VersionFile("4", "4", {site.Address()});
+    auto f = site.File("3", "big.bin", std::string(200000, 'b'));
+    site.FileList("3", "4", {f});
+    server.setFault("/update/3/big.bin", Fault::slowBody(2000));
+    place.SetState("3", {site.Address()});
+    for (int number : {SIGTERM, SIGINT}) {
+        HaldorRun run(place);
+        ASSERT_TRUE(run.WaitForLine("big.bin")) << run.Transcript();
+        // The download has begun once its file is there.
+        const std::string download = place.dir() / "big.bin.update.3";
+        for (int i = 0; i < 600 && !FileExists(download); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ASSERT_TRUE(FileExists(download));
+        run.Signal(number);
+        EXPECT_EQ(run.Wait(), 128 + number);
+        EXPECT_FALSE(run.Signalled()) << "ended by its own exit after the clean-up";
+        EXPECT_FALSE(FileExists(download));
+        EXPECT_FALSE(FileExists(place.dir() / "big.bin"));
+        EXPECT_FALSE(place.LobbyStarted());
+        EXPECT_EQ(place.Ini("Version", "CurrentVersion"), "3");
+        std::vector<std::string> left;
+        for (const auto& e : std::filesystem::directory_iterator(runtime / "msgloop"))
+            if (e.path().filename() != "counter") left.push_back(e.path().filename());
+        EXPECT_TRUE(left.empty()) << left.front();
+    }
+    if (saved) {
+        ::setenv("XDG_RUNTIME_DIR", saved_runtime.c_str(), 1);
+    } else {
+        ::unsetenv("XDG_RUNTIME_DIR");
+    }
 }
 
 TEST_F(UpdateFlowTest, ButtonsAskBeforeTheyAct) {

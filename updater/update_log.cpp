@@ -1,11 +1,16 @@
 #include "updater/update_log.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <ctime>
 
 namespace haldor {
 
 void AppendLogLine(const std::string& log_path, const std::string& text) {
+    struct stat st {};
+    if (::lstat(log_path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= kLogRotateBytes)
+        std::rename(log_path.c_str(), (log_path + ".1").c_str());
     std::FILE* log = std::fopen(log_path.c_str(), "a");
     if (!log) return;
     std::time_t now = std::time(nullptr);

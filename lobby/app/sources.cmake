@@ -46,7 +46,9 @@ list(APPEND LOBBY_TESTS
     app/xor_zip_archive
 )
 # The machine-code test finds the real hardware library beside it.
+if(BUILD_TESTING)
 cmake_language(DEFER CALL add_dependencies lobby_app_machine_code_test Zorbtools)
+endif()
 # The start-up test runs the version-check thread.
 list(APPEND LOBBY_THREADED_TESTS app/main)
 

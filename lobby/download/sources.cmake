@@ -21,6 +21,7 @@ list(APPEND LOBBY_THREADED_TESTS
     download/download_queue
 )
 
+if(BUILD_TESTING)
 # Tests against loopback servers link the test server as well.
 foreach(t download_game download_library example_server file_job)
     morvick_test(lobby_download_${t}_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/${t}_test.cpp
@@ -31,3 +32,4 @@ endforeach()
 morvick_test(lobby_download_e2e_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/download_e2e_test.cpp
     LIBS lobby_e2e_support testhttp morvickrt)
 set_tests_properties(lobby_download_e2e_test PROPERTIES TIMEOUT 600)
+endif()

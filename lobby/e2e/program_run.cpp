@@ -217,6 +217,21 @@ bool ProgramRun::waitForRecord(const std::string& text, int guardMs) {
     return false;
 }
 
+bool ProgramRun::waitForFileText(const std::string& relative, const std::string& text,
+                                 int guardMs) {
+    auto found = [&] { return install_.readFile(relative).find(text) != std::string::npos; };
+    for (int waited = 0; waited < guardMs; waited += kPollMs) {
+        if (found()) return true;
+        if (reaped()) return found();
+        std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
+    }
+    return false;
+}
+
+void ProgramRun::signal(int number) {
+    if (pid_ > 0) kill(pid_, number);
+}
+
 std::string ProgramRun::output() const {
     return install_.readFile("output-" + name_ + ".log");
 }

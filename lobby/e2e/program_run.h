@@ -53,6 +53,12 @@ public:
     std::vector<std::string> timedRecord() const;
     // Waits until a record line contains `text`; false when the run ended or the guard ran out.
     bool waitForRecord(const std::string& text, int guardMs = kGuardMs);
+    // Waits until the installation's file `relative` contains `text`; false when the run ended
+    // or the guard ran out.
+    bool waitForFileText(const std::string& relative, const std::string& text,
+                         int guardMs = kGuardMs);
+    // Sends the running program a signal.
+    void signal(int number);
     // What the program wrote on standard output and error.
     std::string output() const;
 

@@ -31,6 +31,7 @@ list(APPEND LOBBY_TESTS
     games/unity_game_window
 )
 
+if(BUILD_TESTING)
 # The plug-in game windows against the real plug-in libraries and the game stand-in: the test
 # program exports the host value interface the plug-ins call back through.
 morvick_test(lobby_games_plug_windows_live_test SOURCES games/plug_windows_live_test.cpp
@@ -38,3 +39,4 @@ morvick_test(lobby_games_plug_windows_live_test SOURCES games/plug_windows_live_
 add_dependencies(lobby_games_plug_windows_live_test fakegame PexmorPlug RavoPlug Sondrel npPlug)
 target_compile_definitions(lobby_games_plug_windows_live_test PRIVATE
     MORVICK_EXAMPLES="${PROJECT_SOURCE_DIR}/examples/install")
+endif()

@@ -66,10 +66,12 @@ public:
     }
 
     // ---- application ----
-    void runMain(const Value& ready, const Value& settings) override {
-        host().runMain(ready, settings);
+    int runMain(const Value& ready, const Value& settings) override {
+        const int code = host().runMain(ready, settings);
         if (HotKeys* keys = hotKeys()) keys->clear();
+        return code;
     }
+    void setGlobalApp(const Value& app) override { host().setGlobalApp(app); }
     void requestQuit() override { host().requestQuit(); }
     ScreenSize screen() override {
         return {host().options().screenWidth, host().options().screenHeight};

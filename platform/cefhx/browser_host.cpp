@@ -5,13 +5,16 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <stdexcept>
 
+#include "platform/cefhx/browser_choice.h"
 #include "platform/cefhx/file_url.h"
 #include "platform/cefhx/host_dialogs.h"
 #include "platform/cefhx/json_fields.h"
 #include "platform/cefhx/page_bridge.h"
+#include "platform/cefhx/quit_signals.h"
 #include "platform/cefhx/request_interceptor.h"
 #include "platform/cefhx/tour_player.h"
 #include "platform/cefhx/window_bounds.h"
@@ -107,18 +110,21 @@ bool BrowserHost::ensureLoop() {
     return true;
 }
 
-ChromiumOptions BrowserHost::optionsFrom(const rt::Value& settings) {
+morvick::Expected<ChromiumOptions> BrowserHost::optionsFrom(const rt::Value& settings) {
+    const BrowserEnvironment env = BrowserEnvironment::current();
+    const morvick::Expected<bool> headless = chooseHeadless(env);
+    if (!headless) return morvick::fail(headless.error());
+    morvick::Expected<std::string> binary = findBrowser(env);
+    if (!binary) return morvick::fail(binary.error());
     ChromiumOptions o;
+    o.binary = std::move(*binary);
+    o.headless = *headless;
     o.locale = textField(settings, "locale");
     o.userAgent = textField(settings, "userAgent");
     o.javascriptFlags = textField(settings, "javascriptFlags");
     o.profileDir = textField(settings, "cachePath");
     if (std::string v = envText("CEFHX_PROFILE_DIR"); !v.empty()) o.profileDir = v;
     if (o.profileDir.empty()) o.profileDir = defaultProfileDir();
-    if (std::string v = envText("CEFHX_CHROMIUM"); !v.empty()) o.binary = v;
-    std::string headless = envText("CEFHX_HEADLESS");
-    o.headless = headless.empty() ? envText("DISPLAY").empty() && envText("WAYLAND_DISPLAY").empty()
-                                  : headless != "0";
     o.logToStderr = envText("CEFHX_BROWSER_LOG") == "1";
     return o;
 }
@@ -127,10 +133,22 @@ morvick::Expected<void> BrowserHost::start(const ChromiumOptions& options) {
     if (transport_->isOpen()) return {};
     if (!ensureLoop()) return morvick::fail("the message loop cannot start");
     options_ = options;
-    // Chromium first: its start is the longest wait, and the host's own steps run meanwhile.
-    if (morvick::Expected<void> started = chromium_.start(options); !started) return started;
+    // An X display that cannot be opened would only end the browser at its start, with no word
+    // of the display; connecting to it takes no time worth overlapping with the browser's start.
+    if (!options.headless) {
+        desktop_ = X11Desktop::open();
+        if (const std::string display = envText("DISPLAY"); !display.empty() && !desktop_) {
+            return morvick::fail("cannot open the display DISPLAY=" + display +
+                                 ": check DISPLAY (an X server must run there and let this user "
+                                 "in)");
+        }
+    }
+    // Chromium next: its start is the longest wait, and the host's own steps run meanwhile.
+    if (morvick::Expected<void> started = chromium_.start(options); !started) {
+        closeDesktop();
+        return started;
+    }
     connect(chromium_.commandFd(), chromium_.eventFd());
-    if (!options.headless) desktop_ = X11Desktop::open();
     // System metrics describe the screen the windows are on.
     if (desktop_) desktop_->screenSize(&options_.screenWidth, &options_.screenHeight);
     if (desktop_ && ml_watch_fd(desktop_->connectionFd(), POLLIN, 0, &BrowserHost::desktopReadable,
@@ -162,8 +180,8 @@ morvick::Expected<void> BrowserHost::start(const ChromiumOptions& options) {
         transport_->close();
         chromium_.stop(0);
         closeDesktop();
-        return morvick::fail("the browser " + options.binary +
-                             " did not start: " + answers.error());
+        return morvick::fail("the browser " + options.binary + " did not start: " +
+                             answers.error() + " (CEFHX_BROWSER_LOG=1 shows its messages)");
     }
     HostDialogs::attach(*this);
     // Windows made before the browser was there get their pages now.
@@ -185,14 +203,25 @@ void BrowserHost::connect(DevToolsTransport& transport) {
                             [this] { onBrowserClosed(); });
 }
 
-void BrowserHost::runMain(const rt::Value& ready, const rt::Value& settings) {
-    if (quitRequested_) return;
-    if (!ensureLoop()) return;
+int BrowserHost::runMain(const rt::Value& ready, const rt::Value& settings) {
+    mainEntered_ = true;
+    if (quitRequested_) return exitCode_;
+    if (!ensureLoop()) return kFailureExit;
     ml_set_dispatch_hooks([](void*) { morvick_value_scope_open(); },
                           [](void*) { morvick_value_scope_close(); }, nullptr);
-    if (morvick::Expected<void> started = start(optionsFrom(settings)); !started) {
+    morvick::Expected<ChromiumOptions> options = optionsFrom(settings);
+    morvick::Expected<void> started =
+        options ? start(*options) : morvick::Expected<void>(morvick::fail(options.error()));
+    if (!started) {
         std::fprintf(stderr, "cefhx: %s\n", started.error().c_str());
-        return;
+        shutdown();
+        ml_leave();
+        return kFailureExit;
+    }
+    if (morvick::Expected<void> watched =
+            QuitSignals::watch([this](int number) { onQuitSignal(number); });
+        !watched) {
+        std::fprintf(stderr, "cefhx: %s\n", watched.error().c_str());
     }
     running_ = true;
     try {
@@ -211,11 +240,31 @@ void BrowserHost::runMain(const rt::Value& ready, const rt::Value& settings) {
     tour.reset();
     running_ = false;
     shutdown();
+    QuitSignals::unwatch();
+    // Windows of other libraries (the tray's, the plug-ins') may still be alive: they leave the
+    // registry with the process, which ends now.
+    ml_leave();
+    return exitCode_;
 }
 
 void BrowserHost::requestQuit() {
     quitRequested_ = true;
     if (running_) ml_post_quit(0);
+    // A quit before the loop ever ran is a program that ends without it (its second copy).
+    if (!mainEntered_ && ml_is_loop_thread()) ml_leave();
+}
+
+void BrowserHost::onQuitSignal(int number) {
+    if (exitCode_ == 0) exitCode_ = 128 + number;
+    std::fprintf(stderr, "cefhx: quitting on signal %d (%s)\n", number, strsignal(number));
+    if (globalApp_.asClass()) {
+        try {
+            globalApp_.callMember("quit", {});
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "cefhx: the program's quit failed: %s\n", e.what());
+        }
+    }
+    if (!quitRequested_) requestQuit();
 }
 
 void BrowserHost::shutdown() {
@@ -440,7 +489,13 @@ void BrowserHost::setUpSession(const std::shared_ptr<HostWindow>& w) {
 }
 
 void BrowserHost::onBrowserClosed() {
-    std::fprintf(stderr, "cefhx: the browser has gone away; closing every window\n");
+    if (running_ && !quitRequested_) {
+        std::fprintf(stderr,
+                     "cefhx: the browser %s (process %d) ended on its own; the program ends "
+                     "(CEFHX_BROWSER_LOG=1 shows the browser's messages)\n",
+                     options_.binary.c_str(), static_cast<int>(chromium_.pid()));
+        exitCode_ = kFailureExit;
+    }
     tracker_.clear();
     for (const auto& w : windows()) {
         w->sessionId.clear();

@@ -33,11 +33,18 @@ public:
     bool ensureLoop();
 
     // cef_app_main: starts Chromium, calls ready once, runs the loop until quit, then closes
-    // every window and ends Chromium. Returns at once when quit came first.
-    void runMain(const rt::Value& ready, const rt::Value& settings);
+    // every window, ends Chromium and takes the process's windows out of the loop's registry.
+    // Returns at once when quit came first. Answers the code the program should end with: 0
+    // after a quit; kFailureExit, with one line on standard error, when the windows cannot
+    // be shown (no browser, no usable display) or the browser ended on its own; 128 + the
+    // signal after SIGINT or SIGTERM, which quit the program as its own quit does.
+    int runMain(const rt::Value& ready, const rt::Value& settings);
     // The options runMain starts Chromium with: the settings object's fields read by name, then
-    // the environment (CEFHX_CHROMIUM, CEFHX_HEADLESS, CEFHX_PROFILE_DIR, CEFHX_BROWSER_LOG).
-    static ChromiumOptions optionsFrom(const rt::Value& settings);
+    // the environment (CEFHX_CHROMIUM, CEFHX_HEADLESS, CEFHX_PROFILE_DIR, CEFHX_BROWSER_LOG);
+    // fails when no browser is found or there is no display to show the windows on.
+    static morvick::Expected<ChromiumOptions> optionsFrom(const rt::Value& settings);
+    // The program's application class (cef_app_setglobalapp): a quit signal calls its "quit".
+    void setGlobalApp(const rt::Value& app) { globalApp_ = app; }
     // Starts Chromium and attaches to its page targets; answers what failed when it could not.
     morvick::Expected<void> start(const ChromiumOptions& options);
     // Reads the browser's messages from eventFd and writes commands to commandFd.
@@ -100,6 +107,8 @@ public:
                                             const Json::Value& params);
 
     static constexpr int kCallTimeoutMs = 10000;
+    // The exit code for windows that cannot be shown or a browser that went away.
+    static constexpr int kFailureExit = 1;
     // The name of the page binding behind the bridge.
     static constexpr const char* kBindingName = "__cefhxCall";
     // The page title the host sets for a moment to find a window's X window; never reported.
@@ -121,6 +130,8 @@ private:
     intptr_t handleMessage(ml_hwnd hwnd, uint32_t msg, uintptr_t wparam, intptr_t lparam);
     void onEvent(const Json::Value& message);
     void onBrowserClosed();
+    // SIGINT or SIGTERM: the program quits as its own quit does, then ends with 128 + number.
+    void onQuitSignal(int number);
     void createTarget(const std::shared_ptr<HostWindow>& w);
     void setUpSession(const std::shared_ptr<HostWindow>& w);
     void applyBounds(HostWindow& w);
@@ -158,6 +169,9 @@ private:
     SingleInstance instance_;
     bool quitRequested_ = false;
     bool running_ = false;
+    bool mainEntered_ = false;
+    int exitCode_ = 0;
+    rt::Value globalApp_;
     std::vector<std::string> filterPaths_;
     WindowMap windows_;
     TargetTracker tracker_;

@@ -47,7 +47,10 @@ public:
     virtual void failed(const std::string& failure) = 0;
 
     // ---- application ----
-    virtual void runMain(const rt::Value& ready, const rt::Value& settings) = 0;
+    // Runs the loop until quit; answers the code the program should end with (0 after a quit).
+    virtual int runMain(const rt::Value& ready, const rt::Value& settings) = 0;
+    // The program's application class (cef_app_setglobalapp); a host may call its statics.
+    virtual void setGlobalApp(const rt::Value&) {}
     virtual void requestQuit() = 0;
     virtual ScreenSize screen() = 0;
     // The hot key's id, -1 when none was registered; `w` is null for a handle naming no window.

@@ -17,8 +17,7 @@ using rt::Value;
 value cef_app_main(value ready, value settings) {
     return guarded("cef_app_main", [&] {
         trace("cef_app_main", nullptr, {arg(settings)});
-        hostBackend().runMain(arg(ready), arg(settings));
-        return Value();
+        return Value(hostBackend().runMain(arg(ready), arg(settings)));
     });
 }
 value cef_app_quit() {
@@ -31,6 +30,7 @@ value cef_app_quit() {
 value cef_app_setglobalapp(value app) {
     return guarded("cef_app_setglobalapp", [&] {
         trace("cef_app_setglobalapp", nullptr, {arg(app)});
+        hostBackend().setGlobalApp(arg(app));
         return Value();
     });
 }

@@ -36,7 +36,10 @@ public:
     }
     void failed(const std::string& failure) override { failures.push_back(failure); }
 
-    void runMain(const Value&, const Value&) override { act("runMain"); }
+    int runMain(const Value&, const Value&) override {
+        act("runMain");
+        return 0;
+    }
     void requestQuit() override { act("requestQuit"); }
     ScreenSize screen() override { return {800, 600}; }
     int registerHotKey(const SharedWindow& w, const std::string&, int, int) override {

@@ -120,18 +120,12 @@ bool SingleInstance::claim(std::string_view name, std::function<void()> onNewApp
         return true;
     }
     const std::string lockPath = base + ".lock";
-    lockFd_ = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (lockFd_ < 0) {
-        trace(name, "opening " + lockPath + ": " + std::strerror(errno));
+    const LockResult locked = lockFile(lockPath);
+    if (locked == LockResult::Failed) {
+        trace(name, "locking " + lockPath + ": " + std::strerror(errno));
         return true;
     }
-    if (flock(lockFd_, LOCK_EX | LOCK_NB) != 0) {
-        close(lockFd_);
-        lockFd_ = -1;
-        if (errno != EWOULDBLOCK) {
-            trace(name, "locking " + lockPath + ": " + std::strerror(errno));
-            return true;
-        }
+    if (locked == LockResult::Held) {
         // A copy holds the lock in this user's private folder. Its socket is checked before
         // deferring: a holder of another user is not deferred to.
         const Announcement announced = announce(addr);
@@ -147,6 +141,7 @@ bool SingleInstance::claim(std::string_view name, std::function<void()> onNewApp
         }
         return true;
     }
+    lockPath_ = lockPath;
     // The lock is ours: a socket file left over from a copy that ended is stale.
     unlink(base.c_str());
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
@@ -178,8 +173,38 @@ void SingleInstance::release() {
     }
     listenFd_ = -1;
     socketPath_.clear();
+    // The lock file goes while it is still locked: a copy that opened it meanwhile finds, once
+    // it holds the lock, that the name leads elsewhere, and locks the file there instead.
+    if (!lockPath_.empty()) unlink(lockPath_.c_str());
+    lockPath_.clear();
     if (lockFd_ >= 0) close(lockFd_);
     lockFd_ = -1;
+}
+
+SingleInstance::LockResult SingleInstance::lockFile(const std::string& path) {
+    for (int attempt = 0; attempt < kLockAttempts; ++attempt) {
+        lockFd_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (lockFd_ < 0) return LockResult::Failed;
+        if (flock(lockFd_, LOCK_EX | LOCK_NB) != 0) {
+            const int error = errno;
+            close(lockFd_);
+            lockFd_ = -1;
+            errno = error;
+            return error == EWOULDBLOCK ? LockResult::Held : LockResult::Failed;
+        }
+        // Ours only while the name still leads to the locked file: a copy that ended may have
+        // removed it after this one opened it.
+        struct stat opened {
+        }, named{};
+        if (fstat(lockFd_, &opened) == 0 && lstat(path.c_str(), &named) == 0 &&
+            opened.st_dev == named.st_dev && opened.st_ino == named.st_ino) {
+            return LockResult::Taken;
+        }
+        close(lockFd_);
+        lockFd_ = -1;
+    }
+    errno = EAGAIN;
+    return LockResult::Failed;
 }
 
 void SingleInstance::onConnection() {

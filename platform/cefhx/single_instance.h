@@ -33,7 +33,7 @@ public:
     // already runs; that copy has been told. When the private folder cannot be used this copy
     // runs as the first, with a trace line.
     bool claim(std::string_view name, std::function<void()> onNewApp);
-    // Stops listening and gives the name up.
+    // Stops listening and gives the name up; the lock file and the socket are removed.
     void release();
 
     // Connections whose announcement has not come yet; at most kMaxPending are kept, the
@@ -48,6 +48,12 @@ private:
         uint64_t watchId = 0;
         std::string received;
     };
+    enum class LockResult { Taken, Held, Failed };
+    // Opens and locks the lock file at path into lockFd_: Taken, Held by a running copy, or
+    // Failed (errno tells why). A file removed by an ending copy meanwhile is locked anew.
+    LockResult lockFile(const std::string& path);
+    static constexpr int kLockAttempts = 8;
+
     void onConnection();
     void onPeerReadable(Peer& peer);
     void dropPeer(std::list<Peer>::iterator it);
@@ -56,6 +62,7 @@ private:
     int listenFd_ = -1;
     uint64_t watchId_ = 0;
     std::string socketPath_;
+    std::string lockPath_;
     std::function<void()> onNewApp_;
     std::list<Peer> peers_;
 };

@@ -1,6 +1,8 @@
 #include "platform/cefhx/single_instance.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -75,6 +77,32 @@ TEST_F(SingleInstanceTest, ALaterCopyIsToldItIsSecondAndTheFirstHearsOfIt) {
     first.release();
     SingleInstance next;
     EXPECT_TRUE(next.claim("Lobby", [] {}));
+}
+
+// Copies of many names over a day leave nothing behind: the lock file and the socket go with
+// the copy. A copy that opened the lock file just before it went locks a file that no name leads
+// to any more, which stops nobody.
+TEST_F(SingleInstanceTest, AnEndingCopyTakesItsLockFileAndSocketAlong) {
+    const std::string lockPath = socketPath("Lobby") + ".lock";
+    int early = -1;
+    {
+        SingleInstance first;
+        ASSERT_TRUE(first.claim("Lobby", [] {}));
+        struct stat st {};
+        ASSERT_EQ(lstat(lockPath.c_str(), &st), 0);
+        early = open(lockPath.c_str(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE(early, 0);
+        fds_.push_back(early);
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(runtime_ / "morvick"));
+    ASSERT_EQ(flock(early, LOCK_EX | LOCK_NB), 0);
+
+    SingleInstance next;
+    EXPECT_TRUE(next.claim("Lobby", [] {}));
+    SingleInstance third;
+    EXPECT_FALSE(third.claim("Lobby", [] {})) << "the lock that counts is the named file's";
+    next.release();
+    EXPECT_TRUE(std::filesystem::is_empty(runtime_ / "morvick"));
 }
 
 TEST_F(SingleInstanceTest, ANameSquattedElsewhereOrAStaleSocketDoesNotStopTheFirstCopy) {

@@ -63,6 +63,13 @@ int ml_shutdown(void) {
     return ML_OK;
 }
 
+int ml_leave(void) {
+    Loop* loop = nullptr;
+    if (int status = bound_loop("ml_leave", &loop)) return status;
+    loop->leave();
+    return ML_OK;
+}
+
 uint64_t ml_instance_id(void) {
     Loop* loop = current();
     return loop ? loop->instance_id() : 0;

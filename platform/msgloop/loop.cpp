@@ -67,6 +67,11 @@ Loop::~Loop() {
     if (wake_fd_ >= 0) close(wake_fd_);
 }
 
+void Loop::leave() {
+    for (ml_hwnd hwnd : windows_.live_handles()) registry_.remove_window(hwnd);
+    transport_->unpublish();
+}
+
 void Loop::wake() {
     if (wake_fd_ < 0 || on_thread()) return;
     uint64_t one = 1;

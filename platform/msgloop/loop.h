@@ -36,6 +36,8 @@ public:
 
     int create_window(ml_wndproc proc, void* user, ml_hwnd* out);
     int destroy_window(ml_hwnd hwnd);
+    // Removes the registry entries of this process's windows and its listener address.
+    void leave();
     bool is_window(ml_hwnd hwnd) const;
     bool is_local_window(ml_hwnd hwnd) const { return windows_.is_live(hwnd); }
     int post(ml_hwnd hwnd, uint32_t msg, uintptr_t wparam, intptr_t lparam);

@@ -1,10 +1,12 @@
 #include "platform/msgloop/loop.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
 
+#include "platform/msgloop/registry.h"
 #include "platform/msgloop/test_support.h"
 
 namespace msgloop::test {
@@ -41,6 +43,33 @@ TEST_F(LoopWindows, PostedMessagesArriveInOrderAndSkipDestroyedWindows) {
     ASSERT_EQ(b.messages.size(), 1u);
     EXPECT_EQ(b.messages[0].msg, ML_WM_DESTROY);
     EXPECT_EQ(ml_post(b.hwnd, ML_WM_USER, 0, 0), ML_ERR_NO_WINDOW);
+}
+
+// A process that ends without shutting its loop down leaves no entry behind, while its own
+// windows go on working until it ends.
+TEST_F(LoopWindows, LeavingRemovesTheEntriesOfWindowsAndTheListenerAddress) {
+    Recorder a;
+    a.create();
+    Owner self;
+    ASSERT_TRUE(Owner::of_self(&self));
+    const std::string dir = Registry::default_dir();
+    const std::string entry = dir + "/w" + std::to_string(a.hwnd);
+    const std::string listener = dir + "/s" + self.text();
+    // The entry is a link naming its owner, no file: look at the link itself.
+    auto exists = [](const std::string& path) {
+        struct stat st {};
+        return lstat(path.c_str(), &st) == 0;
+    };
+    ASSERT_TRUE(exists(entry));
+    ASSERT_TRUE(exists(listener));
+
+    ASSERT_EQ(ml_leave(), ML_OK);
+    EXPECT_FALSE(exists(entry));
+    EXPECT_FALSE(exists(listener));
+    ASSERT_EQ(ml_post(a.hwnd, ML_WM_USER, 7, 0), ML_OK);
+    ml_pump(0, nullptr);
+    ASSERT_EQ(a.messages.size(), 1u);
+    EXPECT_EQ(a.messages[0].wparam, 7u);
 }
 
 TEST_F(LoopWindows, SendCallsTheProcedureAndReturnsItsResult) {

@@ -67,6 +67,11 @@ typedef void (*ml_hook_fn)(void* arg);
 /* Loop life. ml_init binds the loop to the calling thread. */
 ML_API int ml_init(void);
 ML_API int ml_shutdown(void);
+/* For a process about to end without ml_shutdown (other threads may still post to the loop):
+ * removes its registry entries, the entries of its windows and its listener address, so that
+ * other processes see its windows as gone at once. The loop goes on serving its own windows;
+ * a window made afterwards gets an entry again. Loop thread only. */
+ML_API int ml_leave(void);
 ML_API uint64_t ml_instance_id(void);
 ML_API int ml_is_loop_thread(void);
 ML_API const char* ml_last_error(void);

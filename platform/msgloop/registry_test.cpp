@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fstream>
+
 #include "platform/msgloop/msgloop.h"
 
 namespace msgloop {
@@ -65,8 +67,12 @@ TEST(Registry, SweepRemovesEntriesOfDeadOwners) {
     std::string stale = registry.dir() + "/w2147480001";
     unlink(stale.c_str());
     ASSERT_EQ(symlink("2147480000.12", stale.c_str()), 0);
+    // The listener address a killed process left behind.
+    const std::string stale_listener = registry.listener_path(Owner{2147480000, 12});
+    ASSERT_TRUE(std::ofstream(stale_listener).good());
     registry.sweep();
     EXPECT_NE(access(stale.c_str(), F_OK), 0);
+    EXPECT_NE(access(stale_listener.c_str(), F_OK), 0);
     Owner owner;
     EXPECT_TRUE(registry.owner_of(mine, &owner));
     registry.remove_window(mine);

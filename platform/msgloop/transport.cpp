@@ -84,6 +84,11 @@ Transport::~Transport() {
     }
 }
 
+void Transport::unpublish() {
+    if (!listener_path_.empty()) unlink(listener_path_.c_str());
+    listener_path_.clear();
+}
+
 int Transport::open() {
     listener_path_ = registry_.listener_path(registry_.self());
     sockaddr_un addr{};

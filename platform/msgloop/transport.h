@@ -64,6 +64,8 @@ public:
 
     // Binds the listener; ML_ERR_DUPLICATE when another loop of this process listens already.
     int open();
+    // Removes the listener's address; connections made already go on.
+    void unpublish();
 
     void add_sources(PollList& list) const;
     // Reads what is ready and handles it in order until `stop` holds; the rest waits in the

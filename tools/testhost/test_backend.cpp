@@ -40,7 +40,10 @@ public:
     }
 
     // ---- application ----
-    void runMain(const Value& ready, const Value&) override { host().runMain(ready); }
+    int runMain(const Value& ready, const Value&) override {
+        host().runMain(ready);
+        return 0;
+    }
     void requestQuit() override { host().requestQuit(); }
     cefhx::ScreenSize screen() override { return {kScreenWidth, kScreenHeight}; }
     // As the headless browser host: no window system grants global hot keys here.

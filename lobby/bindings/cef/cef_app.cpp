@@ -39,6 +39,7 @@ void CefApp::initStatics() {
     sIsInit = false;
     naviteWindows = rt::make<rt::Array>();
     filterResourcePaths = nullptr;
+    exitCode_ = 0;
     bindings::bindAll("cefhx", kPrimitives);
 }
 
@@ -56,7 +57,7 @@ void CefApp::main(rt::Value onInit, rt::Ref<CefSettings> settings) {
             if (!onInit.isNull()) onInit.call({});
             return rt::Value();
         });
-    cef_app_main(ready, settings);
+    exitCode_ = cef_app_main(ready, settings).toInt();
 }
 
 void CefApp::quit() {

@@ -42,6 +42,10 @@ public:
     static void main(rt::Value onInit, rt::Ref<CefSettings> settings);
     // Runs onQuit and ends the loop; later calls do nothing.
     static void quit();
+    // The code the program ends with, as the host answered when its loop ended: 0 after a quit
+    // (and when main never ran); non-zero when the host could not show its windows or lost its
+    // browser, and 128 + the signal when SIGINT or SIGTERM quit the program.
+    static int32_t exitCode() { return exitCode_; }
 
     static int32_t getSystemMetrics(int32_t index);
     static std::optional<std::string> unicode2Ansi(std::optional<std::string> s);
@@ -59,6 +63,9 @@ public:
     static void setOSModalLoop(bool on);
     // Gives the host the resource paths, each URL-encoded with ":", "/", "(" and ")" kept.
     static void setFilterResourcePath(rt::Ref<rt::Array> paths);
+
+private:
+    static inline int32_t exitCode_ = 0;
 };
 
 }  // namespace cef

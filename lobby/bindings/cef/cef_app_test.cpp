@@ -51,6 +51,32 @@ TEST(CefAppTest, MainRunsTheLoopOnceAndCallsTheReadyFunction) {
     EXPECT_EQ(host.count("cef_app_main"), 1);
 }
 
+// The host answers from cef_app_main the code the program ends with; a host that answers
+// nothing (an older one, or the test host) means 0.
+TEST(CefAppTest, TheHostsAnswerFromMainIsTheExitCode) {
+    for (const rt::Value& answer : {rt::Value(143), rt::Value(1), rt::Value()}) {
+        bindings::FakeHost host;
+        host.answer("cef_app_main", [&](std::span<const rt::Value>) { return answer; });
+        CefApp::main(rt::Value(), rt::create<CefSettings>());
+        EXPECT_EQ(CefApp::exitCode(), answer.isNull() ? 0 : answer.toInt());
+    }
+}
+
+// A quit signal reaches the program through the class given to cef_app_setglobalapp: its quit
+// by name runs onQuit and ends the loop, once, as the program's own quit does.
+TEST(CefAppTest, TheClassGivenToTheHostQuitsByName) {
+    bindings::FakeHost host;
+    CefApp::main(rt::Value(), rt::create<CefSettings>());
+    const rt::Value app = host.calls("cef_app_setglobalapp")[0].args[0];
+    int quits = 0;
+    CefApp::onQuit = counter(quits);
+    app.callMember("quit", {});
+    app.callMember("quit", {});
+    EXPECT_EQ(quits, 1);
+    EXPECT_TRUE(CefApp::isQuit);
+    EXPECT_EQ(host.count("cef_app_quit"), 1);
+}
+
 TEST(CefAppTest, QuitRunsOnQuitAndEndsTheLoopOnlyOnce) {
     bindings::FakeHost host;
     int quits = 0;

@@ -1,59 +1,94 @@
-# Fails when a source file below the lobby includes a header of a layer above its own.
-#   cmake -DTOP=<source folder> -P cmake/check_layers.cmake
+# Fails when a source file includes a header its layer's row below does not grant.
+#   cmake -DTOP=<source folder> [-DUNDER=<folder>[;<folder>...]] -P cmake/check_layers.cmake
+# TOP is the tree to check; UNDER limits the check to files under those folders of it (the
+# lobby's build checks only "lobby"). Every breach is named with its file, line, header and the
+# row it breaks, and the run fails.
+#
 # Every project include is written from the top folder ("platform/msgloop/msgloop.h"), so the
-# folder of an included header tells its layer. The table names, bottom up, each layer and the
-# layers its sources may include besides their own; a file belongs to the longest entry that
-# starts its path. Headers outside the table (system, GoogleTest, third-party) are not checked.
+# path of an included header tells its layer: the longest row name that starts the path (a
+# folder, or a single file such as "lobby/main.cpp"). A file may include
+#   - headers of its own layer and the bottom headers below;
+#   - what its row's "may include" column grants: a folder grants its layer's public headers (all
+#     of them when that layer names none), a header path grants that header alone, "*" grants all;
+#   - in a test file, also what the "tests also" column grants. Test files are *_test.cpp,
+#     *_test_support.h, *_fixture.h/.cpp, test_*.h/.cpp and anything in a "testing" folder.
+# A layer's public headers are named relative to its folder. Headers outside the table (system,
+# GoogleTest, third-party) are not checked; a source file in no row is a breach of its own.
+#
+# To add a layer, add one row in order, bottom up, and name it in the rows above that include it.
 
-set(layers
-    "platform/shared/expected.h|"
-    "platform/shared/no_copy.h|"
-    "platform/shared/text_lines.h|"
-    "platform/shared/spawn_setup.h|"
-    "tools/testhttp|"
-    "platform/msgloop|"
-    "runtime|tools/testhttp"
-    "platform/shared|runtime"
-    "platform/cefhx|runtime platform/msgloop platform/shared"
-    "platform/syslite|runtime platform/msgloop platform/shared"
-    "platform/downloadgame|runtime platform/msgloop platform/shared tools/testhttp"
-    "platform/zorbtools|runtime platform/shared"
-    "plugins/core|runtime platform/msgloop platform/shared"
-    "plugins/pexmor|plugins/core runtime platform/msgloop platform/shared"
-    "plugins/ravo|plugins/core runtime platform/msgloop platform/shared"
-    "plugins/sondrel|plugins/core runtime platform/msgloop platform/shared"
-    "plugins/npplug|plugins/core runtime platform/msgloop platform/shared"
-    "tools/fakegame|plugins/core platform/msgloop platform/shared"
-    "tools/testhost|runtime platform/msgloop platform/shared platform/cefhx"
-    "updater|runtime platform/msgloop platform/shared tools/testhttp"
-    # The layers above may include every layer below them; they are named so that an include of
-    # one of their headers from below is recognised.
-    "lobby|*"
-    "bench|*"
-    "fuzz|*"
-    "examples|*")
-
-# The bottom, which every layer may include.
+# Headers every layer may include.
 set(bottom platform/shared/expected.h platform/shared/no_copy.h platform/shared/text_lines.h
     platform/shared/spawn_setup.h)
 
+set(layers
+    # layer        | may include | tests also | public headers (all when none are named)
+    "tools/testhttp"
+    "runtime          | | tools/testhttp"
+    "platform/msgloop | | | msgloop.h"
+    "platform/shared  | runtime"
+    "platform/cefhx   | runtime platform/msgloop platform/shared | platform/msgloop/test_support.h"
+    "platform/syslite | runtime platform/msgloop platform/shared | platform/msgloop/test_support.h"
+    "platform/downloadgame | runtime platform/msgloop platform/shared | tools/testhttp"
+    "platform/zorbtools | runtime platform/shared"
+    "plugins/core     | platform/msgloop runtime/cffi/hx_cffi.h | runtime"
+    "plugins/pexmor   | plugins/core platform/msgloop runtime/cffi/hx_cffi.h | runtime"
+    "plugins/ravo     | plugins/core platform/msgloop runtime/cffi/hx_cffi.h | runtime"
+    "plugins/sondrel  | plugins/core platform/msgloop runtime/cffi/hx_cffi.h | runtime"
+    "plugins/npplug   | plugins/core platform/msgloop runtime/cffi/hx_cffi.h | runtime"
+    "tools/fakegame   | plugins/core platform/msgloop"
+    "tools/testhost   | runtime platform/msgloop platform/cefhx"
+    "updater          | platform/msgloop | runtime/test_folder.h runtime/md5_suite.h tools/testhttp"
+    "lobby/bindings   | runtime platform/cefhx/primitive_list.h platform/cefhx/host_contract.h"
+    "lobby/app        | lobby/bindings runtime | lobby/games/game_window.h tools/testhttp"
+    "lobby/download | lobby/app lobby/bindings runtime | lobby/e2e platform/msgloop tools/testhttp"
+    "lobby/games      | lobby/app lobby/bindings runtime | platform/msgloop plugins/core/testing"
+    "lobby/main.cpp   | lobby/games lobby/download lobby/app lobby/bindings"
+    "lobby/clientini  | lobby/app/position_key.h | runtime"
+    "lobby/e2e        | *"
+    "package"
+    "bench            | *"
+    "fuzz             | *")
+
 cmake_minimum_required(VERSION 3.25)
+
+# An include line; the first group is the included path.
+set(include_line "^[ \t]*#[ \t]*include[ \t]*[\"<]([^\">]+)[\">]")
 
 if(NOT TOP)
     message(FATAL_ERROR "check_layers: pass -DTOP=<source folder>")
 endif()
 
-set(names "")
-foreach(entry IN LISTS layers)
+# Column COLUMN (0: layer, 1: may include, 2: tests also, 3: public headers) of ENTRY, as a list.
+function(column_of entry column out)
     string(REPLACE "|" ";" parts "${entry}")
-    list(GET parts 0 name)
-    list(APPEND names "${name}")
-endforeach()
+    list(LENGTH parts count)
+    set(value "")
+    if(column LESS count)
+        list(GET parts ${column} value)
+        separate_arguments(value UNIX_COMMAND "${value}")
+    endif()
+    set(${out} "${value}" PARENT_SCOPE)
+endfunction()
 
-# The longest table entry that starts PATH (a folder followed by "/", or the whole path).
+set(names "")
+set(tops "")
+foreach(entry IN LISTS layers)
+    column_of("${entry}" 0 name)
+    list(APPEND names "${name}")
+    string(REGEX REPLACE "/.*" "" top "${name}")
+    list(APPEND tops "${top}")
+    column_of("${entry}" 1 may_${name})
+    column_of("${entry}" 2 tests_${name})
+    column_of("${entry}" 3 public_${name})
+    string(REGEX REPLACE " +" " " row_${name} "${entry}")
+endforeach()
+list(REMOVE_DUPLICATES tops)
+
+# The longest row name that starts PATH (a folder followed by "/", or the whole path).
 function(layer_of path out)
     set(best "")
-    string(LENGTH "${best}" best_length)
+    set(best_length 0)
     foreach(name IN LISTS names)
         string(LENGTH "${name}" length)
         string(FIND "${path}/" "${name}/" at)
@@ -65,62 +100,102 @@ function(layer_of path out)
     set(${out} "${best}" PARENT_SCOPE)
 endfunction()
 
-function(allowed_of layer out)
-    foreach(entry IN LISTS layers)
-        string(REPLACE "|" ";" parts "${entry}")
-        list(GET parts 0 name)
-        if(name STREQUAL layer)
-            list(LENGTH parts count)
-            set(allowed "")
-            if(count GREATER 1)
-                list(GET parts 1 allowed)
-                separate_arguments(allowed UNIX_COMMAND "${allowed}")
-            endif()
-            set(${out} "${allowed}" PARENT_SCOPE)
+# Whether one of GRANTS grants HEADER, of layer THEIRS.
+function(granted header theirs grants out)
+    foreach(grant IN LISTS grants)
+        string(FIND "${header}" "${grant}/" at)
+        if(grant STREQUAL "*" OR grant STREQUAL header)
+            set(${out} TRUE PARENT_SCOPE)
             return()
+        elseif(at EQUAL 0)
+            string(LENGTH "${theirs}/" length)
+            string(SUBSTRING "${header}" ${length} -1 inside)
+            if("${public_${theirs}}" STREQUAL "" OR inside IN_LIST public_${theirs})
+                set(${out} TRUE PARENT_SCOPE)
+                return()
+            endif()
         endif()
     endforeach()
-    set(${out} "" PARENT_SCOPE)
+    set(${out} FALSE PARENT_SCOPE)
 endfunction()
+
+# The number of the first line of FILE that includes HEADER.
+function(line_of file header out)
+    file(STRINGS "${file}" lines)
+    set(number 0)
+    foreach(line IN LISTS lines)
+        math(EXPR number "${number} + 1")
+        if(line MATCHES "${include_line}" AND CMAKE_MATCH_1 STREQUAL header)
+            break()
+        endif()
+    endforeach()
+    set(${out} ${number} PARENT_SCOPE)
+endfunction()
+
+# Why LAYER may not include HEADER, of layer THEIRS, in words for the breach line.
+function(reason_of layer theirs header test out)
+    set(text "row \"${row_${layer}}\"")
+    granted("${header}" "${theirs}" "${tests_${layer}}" for_tests)
+    if(for_tests AND NOT test)
+        string(APPEND text ", which grants it to tests only")
+    elseif(NOT "${public_${theirs}}" STREQUAL "")
+        list(JOIN public_${theirs} " " public)
+        string(APPEND text ", and ${theirs} shows other layers only ${public}")
+    endif()
+    set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+
+set(folders "${UNDER}")
+if(NOT folders)
+    set(folders "${tops}")
+endif()
+set(globs "")
+foreach(folder IN LISTS folders)
+    list(APPEND globs "${TOP}/${folder}/*.h" "${TOP}/${folder}/*.cpp" "${TOP}/${folder}/*.c")
+endforeach()
+file(GLOB_RECURSE sources RELATIVE "${TOP}" ${globs})
+list(SORT sources)
 
 set(checked 0)
 set(faults "")
-foreach(folder runtime platform plugins updater tools)
-    file(GLOB_RECURSE sources RELATIVE "${TOP}" "${TOP}/${folder}/*.h" "${TOP}/${folder}/*.cpp"
-         "${TOP}/${folder}/*.c")
-    foreach(source IN LISTS sources)
-        layer_of("${source}" own)
-        if(own STREQUAL "")
-            list(APPEND faults "${source}: in no layer of cmake/check_layers.cmake")
+foreach(source IN LISTS sources)
+    layer_of("${source}" own)
+    if(own STREQUAL "")
+        list(APPEND faults "${source}: in no row of cmake/check_layers.cmake")
+        continue()
+    endif()
+    math(EXPR checked "${checked} + 1")
+    set(test FALSE)
+    if(source MATCHES "(_test\\.cpp|_test_support\\.h|_fixture\\.(h|cpp))$"
+       OR source MATCHES "(^|/)(test_[^/]*\\.(h|cpp)|testing/.*)$")
+        set(test TRUE)
+    endif()
+    set(grants ${may_${own}})
+    if(test)
+        list(APPEND grants ${tests_${own}})
+    endif()
+    file(STRINGS "${TOP}/${source}" includes REGEX "${include_line}")
+    foreach(line IN LISTS includes)
+        string(REGEX MATCH "${include_line}" header "${line}")
+        set(header "${CMAKE_MATCH_1}")
+        layer_of("${header}" theirs)
+        if(theirs STREQUAL "" OR theirs STREQUAL own OR header IN_LIST bottom)
             continue()
         endif()
-        allowed_of("${own}" allowed)
-        math(EXPR checked "${checked} + 1")
-        file(STRINGS "${TOP}/${source}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"[^\"]+\"")
-        foreach(line IN LISTS includes)
-            string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*" "\\1" header "${line}")
-            layer_of("${header}" theirs)
-            string(FIND "${theirs}/" "${own}/" inside)
-            if(theirs STREQUAL "" OR inside EQUAL 0)
-                continue()
-            endif()
-            set(below FALSE)
-            foreach(layer IN LISTS allowed bottom)
-                string(FIND "${theirs}/" "${layer}/" at)
-                if(layer STREQUAL "*" OR at EQUAL 0)
-                    set(below TRUE)
-                endif()
-            endforeach()
-            if(below)
-                continue()
-            endif()
-            list(APPEND faults "${source} (${own}) includes ${header} (${theirs}), not below it")
-        endforeach()
+        granted("${header}" "${theirs}" "${grants}" ok)
+        if(ok)
+            continue()
+        endif()
+        line_of("${TOP}/${source}" "${header}" number)
+        reason_of("${own}" "${theirs}" "${header}" ${test} reason)
+        list(APPEND faults "${source}:${number} includes ${header}: ${reason}")
     endforeach()
 endforeach()
 
 if(faults)
+    list(LENGTH faults count)
     list(JOIN faults "\n  " text)
-    message(FATAL_ERROR "Includes against the layer order:\n  ${text}")
+    message(FATAL_ERROR "${count} breach(es) of the layer table (cmake/check_layers.cmake):\n"
+            "  ${text}")
 endif()
-message(STATUS "check_layers: ${checked} files, every include points down")
+message(STATUS "check_layers: ${checked} files, every include granted")

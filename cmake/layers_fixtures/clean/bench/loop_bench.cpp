@@ -1,0 +1,2 @@
+// A benchmark may include anything it measures.
+#include "platform/msgloop/transport.h"

@@ -1,0 +1,3 @@
+// A msgloop user reaching behind its public header.
+#include "platform/msgloop/msgloop.h"
+#include "platform/msgloop/loop.h"

@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                                static_cast<int>(size), nullptr);
     if (!call) return 0;
     using Kind = syslite::MenuTable::Item::Kind;
-    syslite::DbusMenu menu;
+    syslite::DbusMenu menu("title");
     dbus_message_unref(menu.replace({{Kind::Item, 0, 9004, "about"},
                                      {Kind::Divider, 0, 0, ""},
                                      {Kind::Submenu, 0, 7, "more"},

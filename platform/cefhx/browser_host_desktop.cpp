@@ -148,7 +148,7 @@ void BrowserHost::findXWindowLater(ml_hwnd hwnd) {
 void BrowserHost::applyDesktopState(HostWindow& w) {
     if (!desktop_ || !w.xWindow) return;
     std::shared_ptr<HostWindow> belongsTo = windowByHwnd(w.belongsTo);
-    setWindowIdentity(*desktop_, w.xWindow, w.role, belongsTo ? belongsTo->xWindow : 0, {});
+    setWindowIdentity(*desktop_, w.xWindow, w.role, belongsTo ? belongsTo->xWindow : 0);
     applyOwner(w);
     // Dialogs found before their owner get it now.
     for (const auto& [hwnd, other] : windows_) {

@@ -8,20 +8,12 @@
 
 namespace cefhx {
 
-void setWindowIdentity(X11Desktop& desktop, XWindowId w, WindowRole role, XWindowId belongsTo,
-                       const WindowIcon& icon) {
+void setWindowIdentity(X11Desktop& desktop, XWindowId w, WindowRole role, XWindowId belongsTo) {
     auto* d = static_cast<Display*>(desktop.nativeDisplay());
     auto atom = [&](const char* name) { return XInternAtom(d, name, False); };
     std::string name = kProgramClass;
     XClassHint hint{name.data(), name.data()};
     XSetClassHint(d, w, &hint);
-    if (icon.size() > 2) {
-        // 32-bit items are longs in Xlib.
-        std::vector<long> items(icon.begin(), icon.end());
-        XChangeProperty(d, w, atom("_NET_WM_ICON"), XA_CARDINAL, 32, PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(items.data()),
-                        static_cast<int>(items.size()));
-    }
     if (role == WindowRole::Program) {
         XFlush(d);
         return;

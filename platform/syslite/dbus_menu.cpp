@@ -135,6 +135,9 @@ DBusMessage* invalid(DBusMessage* call, const std::string& what) {
 
 }  // namespace
 
+DbusMenu::DbusMenu(const std::string& title)
+    : entries_{{MenuTable::Item::Kind::Item, 0, 0, title}} {}
+
 std::vector<int> DbusMenu::children(int id) const {
     std::vector<int> out;
     if (!known(id)) return out;
@@ -161,6 +164,17 @@ void DbusMenu::appendProperties(DBusMessageIter* into, int id,
     } else {
         if (id > 0 && wanted("label"))
             appendStringEntry(&dict, "label", menuLabel(entries_[id - 1].label));
+        if (id > 0 && placeholder_ && wanted("enabled")) {
+            DBusMessageIter entry, variant;
+            const char* name = "enabled";
+            dbus_bool_t no = FALSE;
+            dbus_message_iter_open_container(&dict, DBUS_TYPE_DICT_ENTRY, nullptr, &entry);
+            dbus_message_iter_append_basic(&entry, DBUS_TYPE_STRING, &name);
+            dbus_message_iter_open_container(&entry, DBUS_TYPE_VARIANT, "b", &variant);
+            dbus_message_iter_append_basic(&variant, DBUS_TYPE_BOOLEAN, &no);
+            dbus_message_iter_close_container(&entry, &variant);
+            dbus_message_iter_close_container(&dict, &entry);
+        }
         if (kind == Kind::Submenu && wanted("children-display")) {
             appendStringEntry(&dict, "children-display", "submenu");
         }
@@ -242,9 +256,11 @@ DBusMessage* DbusMenu::getGroupProperties(DBusMessage* call) {
 bool DbusMenu::event(int id, const std::string& name, Outcome& outcome) {
     if (!known(id)) return false;
     if (id == 0) {
-        if (name == "opened") outcome.opened = true;
+        // An opening is told by AboutToShow, which hosts call before they show it; some also
+        // send an "opened" event after it, which changes nothing.
         if (name == "closed") outcome.closed = true;
-    } else if (name == "clicked" && entries_[id - 1].kind == MenuTable::Item::Kind::Item) {
+    } else if (name == "clicked" && !placeholder_ &&
+               entries_[id - 1].kind == MenuTable::Item::Kind::Item) {
         outcome.chosen = entries_[id - 1].id;
     }
     return true;
@@ -423,6 +439,7 @@ DBusMessage* DbusMenu::answer(DBusMessage* call, Outcome& outcome) {
 
 DBusMessage* DbusMenu::replace(std::vector<MenuTable::Shown> entries) {
     entries_ = std::move(entries);
+    placeholder_ = false;
     ++revision_;
     DBusMessage* signal = dbus_message_new_signal(kPath, kInterface, "LayoutUpdated");
     dbus_uint32_t revision = revision_;

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/syslite/menu_table.h"
@@ -24,10 +25,15 @@ public:
     static constexpr const char* kPath = "/MenuBar";
 
     struct Outcome {
-        bool opened = false;        // the host is about to show the root menu
+        bool opened = false;        // the host is about to show the root menu (AboutToShow)
         std::optional<int> chosen;  // the program's id of the item the host reports clicked
         bool closed = false;        // the host closed the root menu
     };
+
+    // Until the program showed a menu, the host is offered one item that is no choice, labelled
+    // with the icon's title: hosts show no menu at all (and so never say it opens) when it has
+    // no items.
+    explicit DbusMenu(const std::string& title);
 
     // The answer to a method call on the menu's path (a reply or an error; the caller sends and
     // unrefs it), or null when the call is for neither the menu nor its properties.
@@ -55,6 +61,7 @@ private:
     DBusMessage* property(DBusMessage* call, bool all);
 
     std::vector<MenuTable::Shown> entries_;
+    bool placeholder_ = true;  // entries_ holds the title alone
     uint32_t revision_ = 1;
 };
 

@@ -66,7 +66,8 @@ protected:
                       DbusMenu::Outcome& outcome) {
         DBusMessage* m =
             dbus_message_new_method_call(":1.5", DbusMenu::kPath, DbusMenu::kInterface, member);
-        dbus_message_set_serial(m, ++serial_);        DBusMessageIter it;
+        dbus_message_set_serial(m, ++serial_);
+        DBusMessageIter it;
         dbus_message_iter_init_append(m, &it);
         args(&it);
         DBusMessage* reply = menu_.answer(m, outcome);
@@ -119,7 +120,7 @@ protected:
         return outcome;
     }
 
-    DbusMenu menu_;
+    DbusMenu menu_{"Lobby"};
     dbus_uint32_t serial_ = 0;
 };
 
@@ -144,6 +145,76 @@ TEST_F(DbusMenuTest, LayoutKeepsTheProgramsOrderDividersAndSubMenus) {
     EXPECT_EQ(sub.children[0].id, root.children[2].children[0].id);
 }
 
+// Before the program showed a menu, hosts are given the icon's title as an item that is no
+// choice (a menu without items would never open).
+TEST(DbusMenu, BeforeTheFirstMenuTheTitleStandsInAndIsNoChoice) {
+    DbusMenu menu("Lobby_1");
+    DBusMessage* m =
+        dbus_message_new_method_call(":1.5", DbusMenu::kPath, DbusMenu::kInterface, "Event");
+    dbus_message_set_serial(m, 1);
+    dbus_int32_t id = 1;
+    const char* clicked = "clicked";
+    const char* empty = "";
+    dbus_uint32_t time = 0;
+    DBusMessageIter it, data;
+    dbus_message_iter_init_append(m, &it);
+    dbus_message_iter_append_basic(&it, DBUS_TYPE_INT32, &id);
+    dbus_message_iter_append_basic(&it, DBUS_TYPE_STRING, &clicked);
+    dbus_message_iter_open_container(&it, DBUS_TYPE_VARIANT, "s", &data);
+    dbus_message_iter_append_basic(&data, DBUS_TYPE_STRING, &empty);
+    dbus_message_iter_close_container(&it, &data);
+    dbus_message_iter_append_basic(&it, DBUS_TYPE_UINT32, &time);
+    DbusMenu::Outcome outcome;
+    DBusMessage* reply = menu.answer(m, outcome);
+    EXPECT_EQ(dbus_message_get_type(reply), DBUS_MESSAGE_TYPE_METHOD_RETURN);
+    EXPECT_FALSE(outcome.chosen);
+    dbus_message_unref(reply);
+    dbus_message_unref(m);
+
+    m = dbus_message_new_method_call(":1.5", DbusMenu::kPath, DbusMenu::kInterface,
+                                     "GetGroupProperties");
+    dbus_message_set_serial(m, 2);
+    dbus_message_iter_init_append(m, &it);
+    DBusMessageIter ids, names;
+    dbus_message_iter_open_container(&it, DBUS_TYPE_ARRAY, "i", &ids);
+    dbus_message_iter_append_basic(&ids, DBUS_TYPE_INT32, &id);
+    dbus_message_iter_close_container(&it, &ids);
+    dbus_message_iter_open_container(&it, DBUS_TYPE_ARRAY, "s", &names);
+    dbus_message_iter_close_container(&it, &names);
+    reply = menu.answer(m, outcome);
+    EXPECT_STREQ(dbus_message_get_signature(reply), "a(ia{sv})");
+    // (1, {label: "Lobby__1", enabled: false})
+    DBusMessageIter all, item, dict, entry, value;
+    dbus_message_iter_init(reply, &all);
+    dbus_message_iter_recurse(&all, &item);
+    dbus_message_iter_recurse(&item, &dict);
+    dbus_message_iter_next(&dict);
+    std::map<std::string, std::string> properties;
+    dbus_message_iter_recurse(&dict, &entry);
+    for (; dbus_message_iter_get_arg_type(&entry) == DBUS_TYPE_DICT_ENTRY;
+         dbus_message_iter_next(&entry)) {
+        DBusMessageIter pair;
+        const char* name = nullptr;
+        dbus_message_iter_recurse(&entry, &pair);
+        dbus_message_iter_get_basic(&pair, &name);
+        dbus_message_iter_next(&pair);
+        dbus_message_iter_recurse(&pair, &value);
+        if (dbus_message_iter_get_arg_type(&value) == DBUS_TYPE_STRING) {
+            const char* text = nullptr;
+            dbus_message_iter_get_basic(&value, &text);
+            properties[name] = text;
+        } else {
+            dbus_bool_t b = TRUE;
+            dbus_message_iter_get_basic(&value, &b);
+            properties[name] = b ? "true" : "false";
+        }
+    }
+    EXPECT_EQ(properties,
+              (std::map<std::string, std::string>{{"label", "Lobby__1"}, {"enabled", "false"}}));
+    dbus_message_unref(reply);
+    dbus_message_unref(m);
+}
+
 TEST_F(DbusMenuTest, ClicksOnItemsAnswerTheProgramsIds) {
     Node root = layout(0, -1);
     EXPECT_EQ(event(root.children[3].id, "clicked").chosen, 9002);
@@ -152,7 +223,24 @@ TEST_F(DbusMenuTest, ClicksOnItemsAnswerTheProgramsIds) {
     EXPECT_FALSE(event(root.children[1].id, "clicked").chosen);
     EXPECT_FALSE(event(root.children[2].id, "clicked").chosen);
     EXPECT_FALSE(event(root.children[0].id, "hovered").chosen);
-    EXPECT_TRUE(event(0, "opened").opened);
+    EXPECT_FALSE(event(0, "opened").opened);  // AboutToShow tells an opening
+    for (int id : {0, root.children[2].id}) {
+        DbusMenu::Outcome outcome;
+        DBusMessage* reply = send(
+            "AboutToShow",
+            [&](DBusMessageIter* it) {
+                dbus_int32_t i = id;
+                dbus_message_iter_append_basic(it, DBUS_TYPE_INT32, &i);
+            },
+            outcome);
+        dbus_bool_t update = FALSE;
+        ASSERT_TRUE(
+            dbus_message_get_args(reply, nullptr, DBUS_TYPE_BOOLEAN, &update, DBUS_TYPE_INVALID));
+        // The root's items come from the program after the click; a sub-menu's are there.
+        EXPECT_EQ(update != 0, id == 0);
+        EXPECT_EQ(outcome.opened, id == 0);
+        dbus_message_unref(reply);
+    }
     EXPECT_TRUE(event(0, "closed").closed);
 }
 

@@ -254,7 +254,7 @@ void SniTray::show(int number, const IconImage& image, const std::string& toolti
                                          service + " cannot be had: " + e.text());
             return;
         }
-        icons_[number] = Icon{service, image, tooltip, {}};
+        icons_.insert_or_assign(number, Icon{service, image, tooltip, DbusMenu(tooltip)});
         registerWithWatcher(service);
         platform::log("syslite", "tray icon " + std::to_string(number) +
                                      " registered with the status notifier watcher as " + service);
@@ -282,6 +282,10 @@ std::vector<int> SniTray::menusAsked() {
 }
 
 void SniTray::showMenu(int number, std::vector<MenuTable::Shown> entries) {
+    {
+        std::lock_guard<std::mutex> guard(menuLock_);
+        menus_[number].shown = true;
+    }
     call([&] {
         auto it = icons_.find(number);
         if (it == icons_.end()) return;
@@ -292,25 +296,51 @@ void SniTray::showMenu(int number, std::vector<MenuTable::Shown> entries) {
 }
 
 std::optional<int> SniTray::takeMenuAnswer(int number) {
-    std::lock_guard<std::mutex> guard(menuLock_);
-    auto it = menus_.find(number);
-    if (it == menus_.end() || !it->second.asked || !it->second.answer) return std::nullopt;
-    it->second.asked = false;
-    return std::exchange(it->second.answer, std::nullopt);
+    std::optional<int> answer;
+    bool reopened = false;
+    {
+        std::lock_guard<std::mutex> guard(menuLock_);
+        auto it = menus_.find(number);
+        if (it == menus_.end() || !it->second.asked || !it->second.answer) return std::nullopt;
+        MenuFlow& flow = it->second;
+        answer = std::exchange(flow.answer, std::nullopt);
+        flow.asked = reopened = std::exchange(flow.reopened, false);
+        flow.shown = false;
+        if (reopened) ++flow.opening;
+    }
+    // The host opened the menu again meanwhile: that is the next right click.
+    if (reopened) deliver_(number, SYSMSG_MOUSE_RBUTTONUP);
+    return answer;
 }
 
 void SniTray::menuOpened(int number) {
+    bool closedUnsaid = false;
     {
         std::lock_guard<std::mutex> guard(menuLock_);
         MenuFlow& flow = menus_[number];
-        // Opened again while the program still works on the last opening: one click is enough.
-        // An answer nobody took (the program never showed its menu) is stale by now.
-        if (flow.asked && !flow.answer) return;
-        flow.asked = true;
-        flow.answer.reset();
-        ++flow.opening;
+        if (flow.asked && !flow.answer) {
+            // Opened again while the program still works on the last opening: one click is
+            // enough.
+            if (!flow.shown) return;
+            // The menu the program waits on was closed without a word (hosts need not report
+            // a close): nothing was chosen in it, and this opening is the next right click,
+            // delivered once the program has that answer.
+            flow.answer = 0;
+            flow.reopened = closedUnsaid = true;
+        } else {
+            // An answer nobody took (the program never showed its menu) is stale by now.
+            flow.asked = true;
+            flow.shown = false;
+            flow.answer.reset();
+            ++flow.opening;
+            flow.reopened = false;
+        }
     }
-    deliver_(number, SYSMSG_MOUSE_RBUTTONUP);
+    if (closedUnsaid) {
+        ml_post_task(&wakeLoop, nullptr, 0);
+    } else {
+        deliver_(number, SYSMSG_MOUSE_RBUTTONUP);
+    }
 }
 
 void SniTray::answerMenu(int number, int id, std::optional<uint64_t> opening) {

@@ -68,7 +68,9 @@ private:
     };
     // Where a menu the host opened stands; shared by the bus thread and the program's.
     struct MenuFlow {
-        bool asked = false;    // opened by the host, answer not taken yet
+        bool asked = false;     // opened by the host, answer not taken yet
+        bool shown = false;     // the program gave the host its menu for this opening
+        bool reopened = false;  // opened again while the program waited on the answer
         uint64_t opening = 0;  // counts openings, so that a late close of an earlier one is ignored
         std::optional<int> answer;
     };

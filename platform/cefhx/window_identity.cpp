@@ -26,18 +26,20 @@ void setWindowIdentity(X11Desktop& desktop, XWindowId w, WindowRole role, XWindo
     const Atom states[] = {atom("_NET_WM_STATE_SKIP_TASKBAR"), atom("_NET_WM_STATE_SKIP_PAGER")};
     const Atom netWmState = atom("_NET_WM_STATE");
     if (desktop.viewable(w)) {
-        // A mapped window's state belongs to the window manager: ask it (1 adds).
-        XEvent e{};
-        e.xclient.type = ClientMessage;
-        e.xclient.window = w;
-        e.xclient.message_type = netWmState;
-        e.xclient.format = 32;
-        e.xclient.data.l[0] = 1;
-        e.xclient.data.l[1] = static_cast<long>(states[0]);
-        e.xclient.data.l[2] = static_cast<long>(states[1]);
-        e.xclient.data.l[3] = 1;
-        XSendEvent(d, DefaultRootWindow(d), False,
-                   SubstructureRedirectMask | SubstructureNotifyMask, &e);
+        // A mapped window's state belongs to the window manager: ask it (1 adds), one state a
+        // message, as some managers read only the first of two.
+        for (Atom state : states) {
+            XEvent e{};
+            e.xclient.type = ClientMessage;
+            e.xclient.window = w;
+            e.xclient.message_type = netWmState;
+            e.xclient.format = 32;
+            e.xclient.data.l[0] = 1;
+            e.xclient.data.l[1] = static_cast<long>(state);
+            e.xclient.data.l[3] = 1;
+            XSendEvent(d, DefaultRootWindow(d), False,
+                       SubstructureRedirectMask | SubstructureNotifyMask, &e);
+        }
     } else {
         XChangeProperty(d, w, netWmState, XA_ATOM, 32, PropModeAppend,
                         reinterpret_cast<const unsigned char*>(states), 2);

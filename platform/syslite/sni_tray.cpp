@@ -314,21 +314,22 @@ std::optional<int> SniTray::takeMenuAnswer(int number) {
 }
 
 void SniTray::menuOpened(int number) {
-    bool closedUnsaid = false;
+    bool waiting = false;
     {
         std::lock_guard<std::mutex> guard(menuLock_);
         MenuFlow& flow = menus_[number];
-        if (flow.asked && !flow.answer) {
+        if (flow.asked && flow.shown) {
+            // The program waits on the menu it showed, or has its answer on the way: a menu
+            // closed without a word (hosts need not report a close) chose nothing, and this
+            // opening is the next right click, delivered once the program took that answer.
+            if (!flow.answer) flow.answer = 0;
+            flow.reopened = waiting = true;
+        } else if (flow.asked && !flow.answer) {
             // Opened again while the program still works on the last opening: one click is
             // enough.
-            if (!flow.shown) return;
-            // The menu the program waits on was closed without a word (hosts need not report
-            // a close): nothing was chosen in it, and this opening is the next right click,
-            // delivered once the program has that answer.
-            flow.answer = 0;
-            flow.reopened = closedUnsaid = true;
+            return;
         } else {
-            // An answer nobody took (the program never showed its menu) is stale by now.
+            // An answer the program never took (it showed no menu for it) is stale by now.
             flow.asked = true;
             flow.shown = false;
             flow.answer.reset();
@@ -336,7 +337,7 @@ void SniTray::menuOpened(int number) {
             flow.reopened = false;
         }
     }
-    if (closedUnsaid) {
+    if (waiting) {
         ml_post_task(&wakeLoop, nullptr, 0);
     } else {
         deliver_(number, SYSMSG_MOUSE_RBUTTONUP);

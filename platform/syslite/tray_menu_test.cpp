@@ -272,11 +272,25 @@ TEST_F(TrayMenuTest, AnItemChosenInTheHostsMenuIsTheProgramsAnswer) {
     pumpUntil([&] { return lobby_.answers.size() == 2; });
     closed.get();
     EXPECT_EQ(lobby_.answers[1], 0);
+    // A host that tells no close: its next opening answers the menu still open with nothing
+    // chosen, and is the next right click.
+    auto reopened = std::async(std::launch::async, [&] {
+        const std::string path = host.menuPath(service);
+        host.aboutToShow(service, path);
+        host.waitLayoutUpdated();
+        host.aboutToShow(service, path);
+        host.waitLayoutUpdated();
+        host.event(service, path, host.items(service, path)[0].first, "clicked");
+    });
+    pumpUntil([&] { return lobby_.answers.size() == 4; });
+    reopened.get();
+    EXPECT_EQ(lobby_.answers[2], 0);
+    EXPECT_EQ(lobby_.answers[3], 9004);
     auto quit = std::async(std::launch::async, [&] { return rightClick(host, service, "退出"); });
-    pumpUntil([&] { return lobby_.answers.size() == 3; });
+    pumpUntil([&] { return lobby_.answers.size() == 5; });
     quit.get();
-    EXPECT_EQ(lobby_.answers[2], 9002);
-    EXPECT_EQ(lobby_.clicks.size(), 3u);
+    EXPECT_EQ(lobby_.answers[4], 9002);
+    EXPECT_EQ(lobby_.clicks.size(), 5u);
     call("systray_destroy_icon", {icon});
 }
 

@@ -6,6 +6,7 @@
 
 #include "platform/cefhx/browser_host.h"
 #include "platform/cefhx/json_fields.h"
+#include "platform/cefhx/window_identity.h"
 #include "platform/cefhx/window_messages.h"
 
 namespace cefhx {
@@ -146,6 +147,8 @@ void BrowserHost::findXWindowLater(ml_hwnd hwnd) {
 
 void BrowserHost::applyDesktopState(HostWindow& w) {
     if (!desktop_ || !w.xWindow) return;
+    std::shared_ptr<HostWindow> belongsTo = windowByHwnd(w.belongsTo);
+    setWindowIdentity(*desktop_, w.xWindow, w.role, belongsTo ? belongsTo->xWindow : 0);
     applyOwner(w);
     // Dialogs found before their owner get it now.
     for (const auto& [hwnd, other] : windows_) {

@@ -12,6 +12,8 @@
 #include <cstring>
 #include <thread>
 
+#include "platform/cefhx/window_identity.h"
+
 namespace cefhx {
 namespace {
 
@@ -97,6 +99,9 @@ std::vector<std::string> chromiumArguments(const ChromiumOptions& o) {
         args.push_back("--headless=new");
         args.push_back("--screen-info={" + std::to_string(o.screenWidth) + "x" +
                        std::to_string(o.screenHeight) + "}");
+    } else {
+        // The class of Chromium's X windows; the host sets it again on each one it finds.
+        args.push_back(std::string("--class=") + kProgramClass);
     }
     // No window until the program opens one (with a display: application windows).
     args.push_back("--no-startup-window");

@@ -237,6 +237,8 @@ struct Shown {
     const char* answerCall;
     std::vector<int> offered;
     bool closesOnFocusLoss = false;  // answering 0 then
+    WindowRole role = WindowRole::Box;
+    ml_hwnd belongsTo = 0;  // the program window it is shown for
 };
 
 // Writes the page, opens its window and runs the loop until the page answers or the window
@@ -268,6 +270,8 @@ morvick::Expected<int> runDialog(BrowserHost& host, const Shown& s) {
         cleanUp();
         return morvick::fail("no window could be made for the page " + file.string());
     }
+    w->role = s.role;
+    w->belongsTo = s.belongsTo;
     host.setNativeTitle(w, s.title);
     if (s.owner) host.setWindowOwner(w, s.owner);
     host.setWindowProperty(w, WindowProperty::Left, s.place.first);
@@ -379,8 +383,9 @@ morvick::Expected<bool> HostDialogs::showBox(BrowserHost& host, const BoxRequest
     }
     const DialogPage page = boxPage(box);
     std::shared_ptr<HostWindow> owner = boxOwner(host);
-    Shown s{page,     kBoxLabel, box.title, owner ? owner->hwnd() : 0, boxPlace(host, owner, page),
-            "answer", {0, 1}};
+    const ml_hwnd ownerHandle = owner ? owner->hwnd() : 0;
+    Shown s{page,     kBoxLabel, box.title, ownerHandle,     boxPlace(host, owner, page),
+            "answer", {0, 1},    false,     WindowRole::Box, ownerHandle};
     morvick::Expected<int> answer = runDialog(host, s);
     if (!answer) return morvick::fail(answer.error());
     return *answer == 1;
@@ -398,7 +403,18 @@ morvick::Expected<int> HostDialogs::showMenu(BrowserHost& host,
     }
     // A menu is nobody's modal dialog: a click on any other window takes the focus away from
     // it, which closes it (the host sees that from the X server, the page from its blur).
-    Shown s{page, kMenuLabel, "Menu", 0, menuPlace(host, page), "choose", std::move(offered), true};
+    // It still belongs to the program window in use, as a box would.
+    std::shared_ptr<HostWindow> inUse = boxOwner(host);
+    Shown s{page,
+            kMenuLabel,
+            "Menu",
+            0,
+            menuPlace(host, page),
+            "choose",
+            std::move(offered),
+            true,
+            WindowRole::Menu,
+            inUse ? inUse->hwnd() : 0};
     return runDialog(host, s);
 }
 

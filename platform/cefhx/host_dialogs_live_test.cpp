@@ -23,6 +23,10 @@
 #include "runtime/primitive.h"
 #include "runtime/record.h"
 
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
 namespace cefhx::testing {
 namespace {
 
@@ -148,6 +152,42 @@ std::function<bool()> keyOn(const std::string& title, const std::string& keysym)
     };
 }
 
+// WM_CLASS as "name.class", "" for none.
+std::string wmClass(XWindowId w) {
+    auto* d = static_cast<Display*>(g_run.x->nativeDisplay());
+    XClassHint hint{};
+    if (!XGetClassHint(d, w, &hint)) return "";
+    std::string text = std::string(hint.res_name) + "." + hint.res_class;
+    XFree(hint.res_name);
+    XFree(hint.res_class);
+    return text;
+}
+
+// The first atom of _NET_WM_WINDOW_TYPE by name, "" for none.
+std::string windowType(XWindowId w) {
+    auto* d = static_cast<Display*>(g_run.x->nativeDisplay());
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::string name;
+    if (XGetWindowProperty(d, w, XInternAtom(d, "_NET_WM_WINDOW_TYPE", False), 0, 8, False, XA_ATOM,
+                           &type, &format, &count, &after, &data) == Success &&
+        data && count > 0) {
+        char* text = XGetAtomName(d, static_cast<Atom>(reinterpret_cast<long*>(data)[0]));
+        name = text;
+        XFree(text);
+    }
+    if (data) XFree(data);
+    return name;
+}
+
+bool skipsTaskbar(XWindowId w) {
+    std::vector<std::string> state = g_run.display->netWmState(w);
+    return std::count(state.begin(), state.end(), "_NET_WM_STATE_SKIP_TASKBAR") == 1 &&
+           std::count(state.begin(), state.end(), "_NET_WM_STATE_SKIP_PAGER") == 1;
+}
+
 bool confirm(const std::string& title, std::function<bool()> act) {
     Player player(title, std::move(act));
     return callSyslite("dialogs_dialog_box", {title, "Go on?", false}).toBool();
@@ -252,6 +292,90 @@ int showMenu(const rt::Ref<RecordingWindow>& owner, std::function<bool()> act) {
 XWindowId focusedMenu() {
     XWindowId menu = shownTitled("Menu");
     return menu && g_run.display->activeWindow() == menu ? menu : 0;
+}
+
+// The box's heading (its title, white on the page's blue) as the screen shows it, once it shows
+// more than the blue.
+std::vector<unsigned char> headingPixels(XWindowId box) {
+    const XRect r = g_run.x->geometry(box);
+    int width = 0, height = 0;
+    std::vector<unsigned char> screen = g_run.display->screenRgb(&width, &height);
+    std::vector<unsigned char> heading;
+    bool drawn = false;
+    for (int y = r.y; y < r.y + 32 && y < height; ++y) {
+        for (int x = r.x; x < r.x + r.width && x < width; ++x) {
+            const unsigned char* p = &screen[(static_cast<size_t>(y) * width + x) * 3];
+            heading.insert(heading.end(), p, p + 3);
+            drawn = drawn || p[0] > 0xC0;  // white text
+        }
+    }
+    return drawn ? heading : std::vector<unsigned char>{};
+}
+
+std::vector<unsigned char> headingOfBox(const std::string& title) {
+    std::vector<unsigned char> heading;
+    Player player(title, [&] {
+        XWindowId box = shownTitled(title);
+        if (!box || (heading = headingPixels(box)).empty()) return false;
+        g_run.display->key("Return");
+        return true;
+    });
+    callSyslite("dialogs_message_box", {title, "text", false});
+    return heading;
+}
+
+// Chinese titles are drawn with the glyphs of an installed font: with none they would be the
+// same empty boxes as characters no font has (the private use area).
+TEST(HostDialogs, ChineseTitlesAreGlyphsNotEmptyBoxes) {
+    rt::Ref<RecordingWindow> owner = shownWindow(600, 400);
+    ASSERT_NE(clientOf(owner, "font owner"), 0u);
+    std::vector<unsigned char> chinese = headingOfBox("更新提示");
+    std::vector<unsigned char> boxes = headingOfBox("\uE000\uE001\uE002\uE003");
+    ASSERT_FALSE(chinese.empty());
+    ASSERT_EQ(chinese.size(), boxes.size());
+    EXPECT_NE(chinese, boxes);
+    closeWindow(owner);
+}
+
+// Boxes and menus are the owner's dialog and popup-menu windows with no taskbar entry of their
+// own; all windows carry the program's class.
+TEST(HostDialogs, BoxesAndMenusBelongToTheProgramWindowAndStayOffTheTaskbar) {
+    rt::Ref<RecordingWindow> owner = shownWindow(600, 400);
+    XWindowId xo = clientOf(owner, "taskbar owner");
+    ASSERT_NE(xo, 0u);
+    ASSERT_TRUE(pumpUntil([&] { return g_run.display->activeWindow() == xo; }));
+    EXPECT_EQ(wmClass(xo), "MorvickNew.MorvickNew");
+    EXPECT_EQ(windowType(xo), "_NET_WM_WINDOW_TYPE_NORMAL");
+    EXPECT_FALSE(skipsTaskbar(xo));
+    std::string boxClass, boxType, menuClass, menuType;
+    XWindowId boxOwner = 0, menuOwner = 0;
+    Player player("Taskbar box", [&] {
+        XWindowId box = shownTitled("Taskbar box");
+        if (!box || !skipsTaskbar(box)) return false;  // as the window manager keeps it
+        boxClass = wmClass(box);
+        boxType = windowType(box);
+        boxOwner = g_run.display->transientFor(box);
+        return clickFromBottomRight("Taskbar box", kLastButtonX, kButtonsY)();
+    });
+    callSyslite("dialogs_message_box", {"Taskbar box", "text", false});
+    EXPECT_EQ(boxClass, "MorvickNew.MorvickNew");
+    EXPECT_EQ(boxType, "_NET_WM_WINDOW_TYPE_DIALOG");
+    EXPECT_EQ(boxOwner, xo);
+    EXPECT_EQ(showMenu(owner,
+                       [&] {
+                           XWindowId menu = focusedMenu();
+                           if (!menu || !skipsTaskbar(menu)) return false;
+                           menuClass = wmClass(menu);
+                           menuType = windowType(menu);
+                           menuOwner = g_run.display->transientFor(menu);
+                           g_run.display->key("Escape");
+                           return true;
+                       }),
+              0);
+    EXPECT_EQ(menuClass, "MorvickNew.MorvickNew");
+    EXPECT_EQ(menuType, "_NET_WM_WINDOW_TYPE_POPUP_MENU");
+    EXPECT_EQ(menuOwner, xo);
+    closeWindow(owner);
 }
 
 TEST(HostDialogs, AMenuOpensAtThePointerAndAnswersTheChosenItemsId) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/cefhx/host_contract.h"
+#include "platform/cefhx/window_identity.h"
 #include "platform/cefhx/x11_desktop.h"
 #include "platform/msgloop/msgloop.h"
 #include "runtime/value.h"
@@ -81,6 +82,9 @@ public:
     XWindowId xWindow = 0;
     // The window this one is a modal dialog of (window_set_owner), 0 for none.
     ml_hwnd owner = 0;
+    // What the host made the window for, and the program window a box or menu belongs to.
+    WindowRole role = WindowRole::Program;
+    ml_hwnd belongsTo = 0;
     bool findingXWindow = false;
     int findXWindowAttempts = 0;
     std::vector<int> round;

@@ -455,4 +455,8 @@ void X11Desktop::flush() {
     XFlush(impl_->display);
 }
 
+void* X11Desktop::nativeDisplay() const {
+    return impl_->display;
+}
+
 }  // namespace cefhx

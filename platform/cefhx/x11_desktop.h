@@ -111,6 +111,8 @@ public:
     // Moves and sizes the client area (root coordinates) through the window manager.
     void moveResize(XWindowId w, const XRect& r);
     void flush();
+    // The connection's Xlib Display*, for pieces that set window properties of their own.
+    void* nativeDisplay() const;
 
 private:
     struct Impl;

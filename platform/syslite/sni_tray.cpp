@@ -6,8 +6,10 @@
 
 #include <cstdlib>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
+#include "platform/msgloop/msgloop.h"
 #include "platform/shared/platform_log.h"
 #include "platform/shared/system_messages.h"
 #include "platform/syslite/settings.h"
@@ -87,6 +89,9 @@ void appendPixmaps(DBusMessageIter* into, const IconImage* image) {
     }
     dbus_message_iter_close_container(into, &array);
 }
+
+// The program waits for a menu's answer in its message loop; an empty task wakes it.
+void wakeLoop(void*) {}
 
 }  // namespace
 
@@ -204,6 +209,7 @@ void SniTray::run() {
         if (p[0].revents) {
             if (!dbus_connection_read_write(bus_, 0)) {
                 platform::log("syslite", "the session bus closed; tray items are gone");
+                for (const auto& [number, icon] : icons_) answerMenu(number, 0, std::nullopt);
                 std::unique_lock<std::mutex> guard(lock_);
                 // Serve the remaining tasks without the bus until the tray is dropped.
                 changed_.wait(guard, [&] { return stopping_ || task_ != nullptr; });
@@ -248,7 +254,7 @@ void SniTray::show(int number, const IconImage& image, const std::string& toolti
                                          service + " cannot be had: " + e.text());
             return;
         }
-        icons_[number] = Icon{service, image, tooltip};
+        icons_.insert_or_assign(number, Icon{service, image, tooltip, DbusMenu(tooltip)});
         registerWithWatcher(service);
         platform::log("syslite", "tray icon " + std::to_string(number) +
                                      " registered with the status notifier watcher as " + service);
@@ -262,7 +268,140 @@ void SniTray::hide(int number) {
         ErrorText e;
         dbus_bus_release_name(bus_, it->second.service.c_str(), &e.error);
         icons_.erase(it);
+        answerMenu(number, 0, std::nullopt);
     });
+}
+
+std::vector<int> SniTray::menusAsked() {
+    std::lock_guard<std::mutex> guard(menuLock_);
+    std::vector<int> out;
+    for (const auto& [number, flow] : menus_) {
+        if (flow.asked) out.push_back(number);
+    }
+    return out;
+}
+
+void SniTray::showMenu(int number, std::vector<MenuTable::Shown> entries) {
+    {
+        std::lock_guard<std::mutex> guard(menuLock_);
+        menus_[number].shown = true;
+    }
+    call([&] {
+        auto it = icons_.find(number);
+        if (it == icons_.end()) return;
+        DBusMessage* signal = it->second.menu.replace(std::move(entries));
+        dbus_connection_send(bus_, signal, nullptr);
+        dbus_message_unref(signal);
+    });
+}
+
+std::optional<int> SniTray::takeMenuAnswer(int number) {
+    std::optional<int> answer;
+    bool reopened = false;
+    {
+        std::lock_guard<std::mutex> guard(menuLock_);
+        auto it = menus_.find(number);
+        if (it == menus_.end() || !it->second.asked || !it->second.answer) return std::nullopt;
+        MenuFlow& flow = it->second;
+        answer = std::exchange(flow.answer, std::nullopt);
+        flow.asked = reopened = std::exchange(flow.reopened, false);
+        flow.shown = false;
+        if (reopened) ++flow.opening;
+    }
+    // The host opened the menu again meanwhile: that is the next right click.
+    if (reopened) deliver_(number, SYSMSG_MOUSE_RBUTTONUP);
+    return answer;
+}
+
+void SniTray::menuOpened(int number) {
+    bool waiting = false;
+    {
+        std::lock_guard<std::mutex> guard(menuLock_);
+        MenuFlow& flow = menus_[number];
+        if (flow.asked && flow.shown) {
+            // The program waits on the menu it showed, or has its answer on the way: a menu
+            // closed without a word (hosts need not report a close) chose nothing, and this
+            // opening is the next right click, delivered once the program took that answer.
+            if (!flow.answer) flow.answer = 0;
+            flow.reopened = waiting = true;
+        } else if (flow.asked && !flow.answer) {
+            // Opened again while the program still works on the last opening: one click is
+            // enough.
+            return;
+        } else {
+            // An answer the program never took (it showed no menu for it) is stale by now.
+            flow.asked = true;
+            flow.shown = false;
+            flow.answer.reset();
+            ++flow.opening;
+            flow.reopened = false;
+        }
+    }
+    if (waiting) {
+        ml_post_task(&wakeLoop, nullptr, 0);
+    } else {
+        deliver_(number, SYSMSG_MOUSE_RBUTTONUP);
+    }
+}
+
+void SniTray::answerMenu(int number, int id, std::optional<uint64_t> opening) {
+    {
+        std::lock_guard<std::mutex> guard(menuLock_);
+        auto it = menus_.find(number);
+        if (it == menus_.end() || !it->second.asked || it->second.answer) return;
+        if (opening && *opening != it->second.opening) return;
+        it->second.answer = id;
+    }
+    ml_post_task(&wakeLoop, nullptr, 0);
+}
+
+// A host may report the menu closed before the item clicked in it (the menu goes away first).
+// So a close counts only once the host answered a ping sent after it: the host's messages
+// arrive in the order it sent them, so by then any click it reported is here.
+void SniTray::closeAfterHost(int number, const char* host) {
+    uint64_t opening = 0;
+    {
+        std::lock_guard<std::mutex> guard(menuLock_);
+        opening = menus_[number].opening;
+    }
+    DBusMessage* ping =
+        dbus_message_new_method_call(host, "/", "org.freedesktop.DBus.Peer", "Ping");
+    DBusPendingCall* pending = nullptr;
+    if (!ping || !dbus_connection_send_with_reply(bus_, ping, &pending, DBUS_TIMEOUT_USE_DEFAULT) ||
+        !pending) {
+        if (ping) dbus_message_unref(ping);
+        answerMenu(number, 0, opening);
+        return;
+    }
+    dbus_message_unref(ping);
+    dbus_pending_call_set_notify(pending, &SniTray::onHostCaughtUp,
+                                 new PendingClose{this, number, opening},
+                                 [](void* p) { delete static_cast<PendingClose*>(p); });
+    dbus_pending_call_unref(pending);
+}
+
+void SniTray::onHostCaughtUp(DBusPendingCall*, void* close) {
+    const auto* c = static_cast<PendingClose*>(close);
+    c->tray->answerMenu(c->number, 0, c->opening);
+}
+
+DBusHandlerResult SniTray::handleMenu(DBusMessage* message, int number, Icon& icon) {
+    DbusMenu::Outcome outcome;
+    DBusMessage* reply = icon.menu.answer(message, outcome);
+    if (!reply) return DBUS_HANDLER_RESULT_NOT_YET_HANDLED;
+    if (!dbus_message_get_no_reply(message)) dbus_connection_send(bus_, reply, nullptr);
+    dbus_message_unref(reply);
+    if (outcome.chosen) answerMenu(number, *outcome.chosen, std::nullopt);
+    if (outcome.opened) menuOpened(number);
+    if (outcome.closed && !outcome.chosen) {
+        const char* host = dbus_message_get_sender(message);
+        if (host) {
+            closeAfterHost(number, host);
+        } else {
+            answerMenu(number, 0, std::nullopt);
+        }
+    }
+    return DBUS_HANDLER_RESULT_HANDLED;
 }
 
 DBusHandlerResult SniTray::onMessage(DBusConnection*, DBusMessage* message, void* self) {
@@ -290,7 +429,7 @@ void SniTray::appendProperty(DBusMessageIter* into, const Icon& icon, const std:
         dbus_message_iter_open_container(into, DBUS_TYPE_VARIANT, "b", &v);
         dbus_message_iter_append_basic(&v, DBUS_TYPE_BOOLEAN, &no);
     } else if (name == "Menu") {
-        const char* path = "/NO_DBUSMENU";
+        const char* path = DbusMenu::kPath;
         dbus_message_iter_open_container(into, DBUS_TYPE_VARIANT, "o", &v);
         dbus_message_iter_append_basic(&v, DBUS_TYPE_OBJECT_PATH, &path);
     } else if (name == "IconPixmap") {
@@ -324,14 +463,15 @@ DBusHandlerResult SniTray::handle(DBusMessage* message) {
     }
     const char* destination = dbus_message_get_destination(message);
     const char* path = dbus_message_get_path(message);
-    if (!destination || !path || std::string(path) != kPath) {
+    if (!destination || !path ||
+        (std::string(path) != kPath && std::string(path) != DbusMenu::kPath)) {
         return DBUS_HANDLER_RESULT_NOT_YET_HANDLED;
     }
     // Hosts call the name the item registered; one that calls our unique name reaches the
     // first icon.
-    const Icon* icon = nullptr;
+    Icon* icon = nullptr;
     int number = 0;
-    for (const auto& [n, i] : icons_) {
+    for (auto& [n, i] : icons_) {
         if (i.service == destination ||
             (!icon && std::string(destination) == dbus_bus_get_unique_name(bus_))) {
             icon = &i;
@@ -340,6 +480,7 @@ DBusHandlerResult SniTray::handle(DBusMessage* message) {
         }
     }
     if (!icon) return DBUS_HANDLER_RESULT_NOT_YET_HANDLED;
+    if (std::string(path) == DbusMenu::kPath) return handleMenu(message, number, *icon);
     DBusMessage* reply = nullptr;
     const char* member = dbus_message_get_member(message);
     std::string call = member ? member : "";

@@ -6,9 +6,12 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "platform/syslite/dbus_menu.h"
 #include "platform/syslite/icon_file.h"
 
 namespace syslite {
@@ -19,6 +22,13 @@ namespace syslite {
 // new watcher starts). The host's actions become the lobby's mouse messages: Activate (the
 // primary click) 515, the left double click the lobby acts on; ContextMenu 517, the right
 // button's release; SecondaryActivate 520, the middle button's release.
+//
+// Each item also exports its menu (DbusMenu at /MenuBar), which hosts show on a right click in
+// place of calling ContextMenu. The program builds its menu only after the click, so the host's
+// opening of the menu is delivered as the right button's release (517); the program's next popup
+// menu on the icon's owner window then becomes the host's menu (showMenu), and the item the host
+// reports clicked (0 when it closed the menu) is the answer the program takes (takeMenuAnswer).
+// An answer wakes the message loop (an empty task), where the program waits for it.
 class SniTray {
 public:
     using Deliver = std::function<void(int number, int mouseMessage)>;
@@ -41,11 +51,33 @@ public:
     void show(int number, const IconImage& icon, const std::string& tooltip);
     void hide(int number);
 
+    // The icons whose menu a host opened and whose answer the program has not taken yet.
+    std::vector<int> menusAsked();
+    // Gives the host the program's menu for that icon (labels in UTF-8).
+    void showMenu(int number, std::vector<MenuTable::Shown> entries);
+    // The host's answer for the icon's menu (the program's item id, 0 for none), once it came;
+    // taking it ends the menu.
+    std::optional<int> takeMenuAnswer(int number);
+
 private:
     struct Icon {
         std::string service;
         IconImage image;
         std::string tooltip;
+        DbusMenu menu;
+    };
+    // Where a menu the host opened stands; shared by the bus thread and the program's.
+    struct MenuFlow {
+        bool asked = false;     // opened by the host, answer not taken yet
+        bool shown = false;     // the program gave the host its menu for this opening
+        bool reopened = false;  // opened again while the program waited on the answer
+        uint64_t opening = 0;  // counts openings, so that a late close of an earlier one is ignored
+        std::optional<int> answer;
+    };
+    struct PendingClose {
+        SniTray* tray;
+        int number;
+        uint64_t opening;
     };
 
     void run();
@@ -55,6 +87,11 @@ private:
     void registerWithWatcher(const std::string& service);
     static DBusHandlerResult onMessage(DBusConnection*, DBusMessage* message, void* self);
     DBusHandlerResult handle(DBusMessage* message);
+    DBusHandlerResult handleMenu(DBusMessage* message, int number, Icon& icon);
+    void menuOpened(int number);
+    void answerMenu(int number, int id, std::optional<uint64_t> opening);
+    void closeAfterHost(int number, const char* host);
+    static void onHostCaughtUp(DBusPendingCall* pending, void* close);
     void appendProperty(DBusMessageIter* into, const Icon& icon, const std::string& name);
 
     DBusConnection* bus_ = nullptr;
@@ -67,6 +104,8 @@ private:
     bool stopping_ = false;
     std::condition_variable changed_;
     std::map<int, Icon> icons_;  // bus thread only
+    std::mutex menuLock_;
+    std::map<int, MenuFlow> menus_;
     std::thread thread_;
 };
 

@@ -1,4 +1,5 @@
 // The tray icon and menu primitives of libsyslite.so.
+#include "platform/msgloop/msgloop.h"
 #include "platform/shared/primitive_export.h"
 #include "platform/syslite/desktop_dialogs.h"
 #include "platform/syslite/menu_table.h"
@@ -7,6 +8,7 @@
 #include "platform/syslite/tray_icons.h"
 #include "platform/syslite/window_handle.h"
 #include "platform/syslite/x11_tray.h"
+#include "runtime/ansi.h"
 
 namespace {
 
@@ -36,6 +38,33 @@ int menuNumber(const Value& v, const char* primitive) {
         return -1;
     }
     return number;
+}
+
+// The menu the program shows after a status notifier host opened the menu of one of the owner's
+// icons goes to that host, and the program waits in its message loop for what the player chose
+// there (0 when the loop is quitting, passed on to the loop outside).
+std::optional<int> trayHostMenu(uint32_t owner, int number) {
+    syslite::SniTray* sni = syslite::SniTray::existing();
+    if (!sni) return std::nullopt;
+    for (int icon : sni->menusAsked()) {
+        std::optional<TrayIcons::Icon> made = TrayIcons::instance().find(icon);
+        if (!made || made->owner != owner) continue;
+        std::vector<MenuTable::Shown> entries = MenuTable::instance().flatten(number);
+        for (MenuTable::Shown& e : entries) e.label = rt::ansiToUtf8(e.label);
+        sni->showMenu(icon, std::move(entries));
+        log(menuName(number) + " handed to the status notifier host of tray icon " +
+            std::to_string(icon));
+        std::optional<int> chosen;
+        int code = 0;
+        while (!(chosen = sni->takeMenuAnswer(icon))) {
+            if (ml_pump(-1, &code) == ML_QUIT) {
+                ml_post_quit(code);
+                return 0;
+            }
+        }
+        return chosen;
+    }
+    return std::nullopt;
 }
 
 ::value systray_create_icon(::value owner, ::value icon, ::value tip) {
@@ -163,8 +192,10 @@ int menuNumber(const Value& v, const char* primitive) {
             if (number < 0) return Value(0);
             log(menuName(number) + " shown as a popup on window " + std::to_string(window) + ": " +
                 MenuTable::instance().describe(number));
-            // On the desktop the player chooses; otherwise the answers file does.
-            std::optional<int> chosen = syslite::desktopMenu(MenuTable::instance().flatten(number));
+            // On the desktop the player chooses (in the tray's menu when the tray opened it);
+            // otherwise the answers file does.
+            std::optional<int> chosen = trayHostMenu(window, number);
+            if (!chosen) chosen = syslite::desktopMenu(MenuTable::instance().flatten(number));
             if (!chosen) {
                 std::optional<std::string> answer = syslite::Answers::instance().next("menu");
                 chosen = answer ? MenuTable::instance().choose(number, *answer) : 0;

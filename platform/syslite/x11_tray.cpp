@@ -185,6 +185,13 @@ void X11Tray::show(int number, const IconImage& image, const std::string& toolti
                         static_cast<int>(tooltip.size()));
         XClassHint hint{const_cast<char*>("morvick-tray"), const_cast<char*>("MorvickNew")};
         XSetClassHint(d, icon.window, &hint);
+        // Trays size a docked icon from its normal hints; without them some make it one pixel
+        // wide.
+        XSizeHints size{};
+        size.flags = PMinSize | PBaseSize;
+        size.min_width = size.min_height = kMinSize;
+        size.base_width = size.base_height = kSize;
+        XSetWMNormalHints(d, icon.window, &size);
         paint(d, icon);
         Icon& kept = icons_[number] = std::move(icon);
         session_.handle(kept.window, [this, number](XEvent& e) { onIconEvent(number, e); });

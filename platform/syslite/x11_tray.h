@@ -31,7 +31,8 @@ public:
     void show(int number, const IconImage& icon, const std::string& tooltip);
     void hide(int number);
 
-    static constexpr int kSize = 24;  // the icon window's side until the tray sizes it
+    static constexpr int kSize = 24;     // the icon window's side until the tray sizes it
+    static constexpr int kMinSize = 16;  // the smallest side it asks of the tray
 
 private:
     struct Icon {

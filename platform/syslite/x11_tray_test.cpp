@@ -159,6 +159,48 @@ TEST(X11Tray, IconWaitsForATrayAndDocksAgainInTheNextOne) {
     EXPECT_EQ(second.dockNext(), icon);
 }
 
+// A real X tray program: trayer docks the icon at the size the icon's normal hints ask for (it
+// made it one pixel wide without them).
+TEST(X11Tray, TrayerShowsTheIconAtAUsableSize) {
+    const std::string display = platform::test::sharedXvfb().display();
+    Display* d = XOpenDisplay(display.c_str());
+    ASSERT_NE(d, nullptr);
+    XSelectInput(d, DefaultRootWindow(d), SubstructureNotifyMask);
+    XSync(d, False);
+    X11Session session(display);
+    X11Tray tray(session, [](int, int) {});
+    tray.show(2, redIcon(), "Lobby");
+    platform::test::ChildService trayer;
+    trayer.start("trayer", {"/bin/bash", "-c",
+                            "echo started >&{fd}; exec env DISPLAY=" + display +
+                                " trayer --edge top --align left --widthtype request --height 30"});
+    // The icon leaves the root window for the tray's.
+    Window icon = 0;
+    XEvent e;
+    while (!icon) {
+        XNextEvent(d, &e);
+        if (e.type != ReparentNotify) continue;
+        XClassHint hint{};
+        if (XGetClassHint(d, e.xreparent.window, &hint)) {
+            if (std::string(hint.res_name) == "morvick-tray") icon = e.xreparent.window;
+            XFree(hint.res_name);
+            XFree(hint.res_class);
+        }
+    }
+    // The tray sizes the icon before it maps it.
+    XSelectInput(d, icon, StructureNotifyMask);
+    XWindowAttributes a{};
+    XGetWindowAttributes(d, icon, &a);
+    while (a.map_state != IsViewable) {
+        XNextEvent(d, &e);
+        if (e.type == MapNotify) XGetWindowAttributes(d, icon, &a);
+    }
+    EXPECT_GE(a.width, X11Tray::kMinSize);
+    EXPECT_GE(a.height, X11Tray::kMinSize);
+    tray.hide(2);
+    XCloseDisplay(d);
+}
+
 // The primitives with a display: the lobby's tray icon appears in the tray and a right click on
 // it reaches the owner window as the tray message.
 class TrayPrimitivesOnDisplay : public testing::PrimitivesTest {

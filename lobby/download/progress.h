@@ -5,6 +5,7 @@
 #include <string>
 
 #include "lobby/download/progress_list.h"
+#include "platform/shared/held_folder.h"
 #include "runtime/http_sink.h"
 #include "runtime/md5.h"
 
@@ -16,11 +17,12 @@ struct ProgressRecord : ProgressSnapshot {
     int32_t state = 0;
 };
 
-// A local file opened for writing raw bytes (truncating), with the MD5 digest of what was written;
-// closed on close() or destruction.
+// A new local file for writing raw bytes, with the MD5 digest of what was written; closed on
+// close() or destruction. It is made anew in the held folder (whatever was at its name is
+// removed first), so nothing left at that name, a link or a hard link, is written through.
 class FileOutput {
 public:
-    explicit FileOutput(const std::string& path);
+    FileOutput(const morvick::HeldFolder& folder, const std::string& name);
     ~FileOutput();
     FileOutput(const FileOutput&) = delete;
     FileOutput& operator=(const FileOutput&) = delete;

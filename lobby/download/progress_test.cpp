@@ -4,7 +4,10 @@
 
 #include <vector>
 
+#include <unistd.h>
+
 #include "runtime/file.h"
+#include "runtime/file_system.h"
 #include "runtime/md5.h"
 #include "runtime/test_folder.h"
 
@@ -22,12 +25,13 @@ protected:
     void SetUp() override { list.create(); }
 
     rt::testing::TestFolder folder;
+    morvick::HeldFolder held = std::move(morvick::HeldFolder::open(folder.path())).value();
     ProgressList list;
     ProgressRecord record{{7, 2, 1, 0, 0}, 0};
 };
 
 TEST_F(ProgressTest, AZeroLengthBodyIsCompleteAtOnceWithOneSnapshot) {
-    FileOutput out((folder / "a.bin"));
+    FileOutput out(held, "a.bin");
     Progress p(out, record, list);
     p.prepare(0);
     EXPECT_EQ(record.state, 2);
@@ -41,7 +45,7 @@ TEST_F(ProgressTest, AZeroLengthBodyIsCompleteAtOnceWithOneSnapshot) {
 }
 
 TEST_F(ProgressTest, ASmallBodyGivesOneSnapshotAtItsLastByte) {
-    FileOutput out((folder / "a.bin"));
+    FileOutput out(held, "a.bin");
     Progress p(out, record, list);
     p.prepare(1000);
     EXPECT_EQ(record.state, 1);
@@ -60,7 +64,7 @@ TEST_F(ProgressTest, ASmallBodyGivesOneSnapshotAtItsLastByte) {
 }
 
 TEST_F(ProgressTest, ALargerBodyGivesASnapshotPerWriteNewestFirst) {
-    FileOutput out((folder / "a.bin"));
+    FileOutput out(held, "a.bin");
     Progress p(out, record, list);
     p.prepare(10000);
     std::vector<uint8_t> piece(1000, 'y');
@@ -73,7 +77,7 @@ TEST_F(ProgressTest, ALargerBodyGivesASnapshotPerWriteNewestFirst) {
 
 TEST_F(ProgressTest, SnapshotsPutWhileTheListIsAbsentAreDropped) {
     list.drop();
-    FileOutput out((folder / "a.bin"));
+    FileOutput out(held, "a.bin");
     Progress p(out, record, list);
     p.prepare(0);
     list.create();
@@ -92,7 +96,7 @@ TEST_F(ProgressTest, AListNobodyDrainsKeepsOnlyItsNewestSnapshots) {
 
 TEST(FileOutputTest, TheDigestIsThatOfEveryByteWritten) {
     rt::testing::TestFolder folder;
-    FileOutput out((folder / "a.bin"));
+    FileOutput out(std::move(morvick::HeldFolder::open(folder.path())).value(), "a.bin");
     std::string text = "game data";
     out.writeBytes(reinterpret_cast<const uint8_t*>(text.data()), 4);
     for (size_t i = 4; i < text.size(); ++i) out.writeByte(static_cast<uint8_t>(text[i]));
@@ -100,14 +104,26 @@ TEST(FileOutputTest, TheDigestIsThatOfEveryByteWritten) {
     EXPECT_EQ(out.digest(), rt::md5Hex(text));
 }
 
-TEST(FileOutputTest, AFolderThatDoesNotExistNamesThePath) {
+TEST(FileOutputTest, TheFileIsMadeNewSoAHardLinkAtItsNameIsNeverWrittenThrough) {
     rt::testing::TestFolder folder;
-    std::string path = (folder / "missing/a.bin");
+    rt::File::saveContent(folder / "outside", "kept");
+    ASSERT_EQ(::link((folder / "outside").c_str(), (folder / "a.bin").c_str()), 0);
+    morvick::HeldFolder held = std::move(morvick::HeldFolder::open(folder.path())).value();
+    {
+        FileOutput out(held, "a.bin");
+        out.writeByte('n');
+        out.close();
+    }
+    EXPECT_EQ(rt::File::getContent(folder / "a.bin"), "n");
+    EXPECT_EQ(rt::File::getContent(folder / "outside"), "kept");
+
+    // A name it cannot take is named in the failure.
+    rt::FileSystem::createDirectory(folder / "taken/inner");
     try {
-        FileOutput out(path);
-        FAIL() << "opened " << path;
+        FileOutput out(held, "taken");
+        FAIL() << "opened a folder";
     } catch (const std::exception& e) {
-        EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find(folder / "taken"), std::string::npos) << e.what();
     }
 }
 

@@ -25,6 +25,8 @@ public:
 
     int get() const { return fd_; }
     explicit operator bool() const { return fd_ >= 0; }
+    // Gives the descriptor up without closing it.
+    int release() { return std::exchange(fd_, -1); }
     // Closes now; false when the close failed (written data may not have reached the file).
     bool close() { return fd_ < 0 || ::close(std::exchange(fd_, -1)) == 0; }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/msgloop/msgloop.h"
+#include "platform/shared/held_folder.h"
 #include "updater/download.h"
 #include "updater/md5_stream.h"
 #include "updater/messages.h"
@@ -24,7 +25,9 @@ namespace haldor {
 // full before the end is reported. A ranged transfer hashes the file in file order while its
 // ranges arrive: the bytes at the hashed end straight from the network, the ranges after it from
 // the file once they join up, kHashAheadBytes per received chunk at most. The file it saves to is
-// created fresh (never through a link) and removed again when the transfer fails or is abandoned.
+// created fresh in its folder, which is reached from the base folder without following any link
+// and held open from then on (the ranges write through the one file it created), and removed
+// again when the transfer fails or is abandoned.
 class CInetFile : public IDownLoadSink {
 public:
     static constexpr std::uint64_t kProgressPeriodMs = 16;
@@ -44,6 +47,9 @@ public:
 
     TransferKind kind = kVersionFile;
     std::string target_path;
+    // The folder the target path starts from, trusted as it stands; below it no link is
+    // followed. Empty: the target's own folder.
+    std::string base_folder;
     std::string file_name;
     std::string address;
     ml_hwnd receiver = 0;
@@ -60,6 +66,13 @@ public:
     bool ranges_started() const { return ranges_started_; }
     // The MD5 of a finished ranged transfer's file, when every byte of it was hashed.
     const std::optional<std::string>& digest() const { return digest_; }
+    // The folder of the save name and the target, held since the save name was created (none
+    // before), and the two names in it.
+    const morvick::HeldFolder* folder() const { return folder_ ? &*folder_ : nullptr; }
+    std::string SaveName() const;
+    std::string TargetName() const;
+    // Why the save name could not be created (a link on its way named), or empty.
+    const std::string& error() const { return error_; }
 
     // A range wrote the bytes at the offset.
     void OnRangeData(std::uint64_t offset, const char* bytes, std::size_t length);
@@ -96,6 +109,8 @@ private:
     std::uint64_t hashed_ = 0;  // every byte before this offset is hashed
     bool hash_failed_ = false;
     std::optional<std::string> digest_;
+    std::optional<morvick::HeldFolder> folder_;
+    std::string error_;
     int fd_ = -1;
     CDownLoad request_;
     std::array<CRangeDownLoad, kRangeCount> ranges_;

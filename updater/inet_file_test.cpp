@@ -32,6 +32,7 @@ protected:
         file->kind = kUpdateFile;
         file->file_name = name;
         file->target_path = dir / (local_path.empty() ? name : local_path + "/" + name);
+        file->base_folder = dir.path();
         file->expected_length = bytes.size();
         file->receiver = receiver().hwnd();
         return file;
@@ -164,6 +165,17 @@ TEST_F(InetFileTest, TenBytesComeInFiveRangesIntoTheDownloadName) {
     EXPECT_FALSE(logged[0].request.range) << "the first GET only learns the length";
     EXPECT_EQ(logged[1].request.headers.get("User-Agent"), "AutoUpdate_Quarn");
     EXPECT_EQ(receiver().ProgressBytes(), bytes.size());
+}
+
+TEST_F(InetFileTest, ALinkOnTheWayToTheTargetIsNeverFollowed) {
+    TestFolder outside;
+    std::filesystem::create_directory_symlink(outside.path(), dir / "linked");
+    auto file = UpdateFile("a.dll", "0123456789", "linked/sub");
+    ASSERT_TRUE(Run(*file, true));
+    EXPECT_EQ(receiver().Result(), kTargetNotCreated);
+    EXPECT_NE(file->error().find(dir / "linked is a symbolic link"), std::string::npos)
+        << file->error();
+    EXPECT_TRUE(std::filesystem::is_empty(outside.path()));
 }
 
 TEST_F(InetFileTest, LargerFileIntoANewFolder) {

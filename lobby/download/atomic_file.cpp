@@ -4,21 +4,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <optional>
 #include <vector>
 
 #include "runtime/io_error.h"
+#include "runtime/part_file_name.h"
 
 namespace download {
 namespace {
-
-std::string siblingName(const std::string& name) {
-    static std::atomic<unsigned> counter{0};
-    return name + ".part" + std::to_string(::getpid()) + "_" + std::to_string(++counter);
-}
 
 [[noreturn]] void fail(const std::string& what, const std::string& path) {
     throw rt::IoError("Could not " + what + " " + path + ": " + std::strerror(errno));
@@ -83,7 +78,7 @@ std::string putBeside(const GameFileFolder& from, const GameFileFolder& to) {
         throw rt::IoError("Could not install " + source + ": it is not a plain file");
     }
     mode_t mode = modeFor(to, in.get(), source);
-    std::string temp = siblingName(to.name);
+    std::string temp = rt::partFileName(to.name);
     const std::string path = to.folder.pathOf(temp);
     if (::linkat(from.folder.fd(), from.name.c_str(), to.folder.fd(), temp.c_str(), 0) == 0) {
         // The link is of the name: it must still be the file that was opened and checked.

@@ -1,8 +1,5 @@
 #include "lobby/download/file_job.h"
 
-#include <unistd.h>
-
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <optional>
@@ -10,19 +7,11 @@
 #include "lobby/bindings/cef/cef_app.h"
 #include "runtime/http.h"
 #include "runtime/io_error.h"
+#include "runtime/part_file_name.h"
 #include "runtime/strings.h"
 #include "runtime/trace.h"
 
 namespace download {
-
-namespace {
-
-std::string partName(const std::string& name) {
-    static std::atomic<unsigned> counter{0};
-    return name + ".part" + std::to_string(::getpid()) + "_" + std::to_string(++counter);
-}
-
-}  // namespace
 
 FileJob::FileJob(Settings settings, GameFileFolder target, ProgressRecord& record,
                  ProgressList& list)
@@ -31,7 +20,7 @@ FileJob::FileJob(Settings settings, GameFileFolder target, ProgressRecord& recor
       record_(record),
       list_(list),
       version_(s_.ver),
-      part_(partName(target_.name)) {}
+      part_(rt::partFileName(target_.name)) {}
 
 FileJob::~FileJob() {
     morvick::Expected<void> removed = target_.folder.remove(part_);

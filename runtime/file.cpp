@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +11,7 @@
 
 #include "runtime/file_system.h"
 #include "runtime/io_error.h"
+#include "runtime/part_file_name.h"
 
 namespace rt {
 namespace {
@@ -73,10 +73,8 @@ void File::saveContent(std::string_view path, std::string_view text) {
 }
 
 void File::replaceContent(std::string_view path, std::string_view text, unsigned mode) {
-    static std::atomic<unsigned> counter{0};
     const std::string disk = FileSystem::diskPath(path);
-    const std::string temp =
-        disk + ".part" + std::to_string(::getpid()) + "_" + std::to_string(++counter);
+    const std::string temp = partFileName(disk);
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd < 0) fail("Could not create a file beside", path, errno);
     const auto failAndRemove = [&](const char* what, int error) {

@@ -17,6 +17,7 @@ set(RT_SERVICE_SOURCES
     http_sink.cpp
     json.cpp
     md5.cpp
+    part_file_name.cpp
     random.cpp
     regex.cpp
     strings.cpp
@@ -33,6 +34,7 @@ set(RT_SERVICE_TESTS
     file_system
     json
     md5
+    part_file_name
     regex
     strings
     timer

@@ -77,10 +77,12 @@ morvick::Expected<void> WriteFileAtomically(const std::string& path, const std::
     return {};
 }
 
-bool ReplaceFileAtomically(const std::string& from, const std::string& to) {
-    if (!SyncPath(from, O_RDONLY)) return false;
-    if (::rename(from.c_str(), to.c_str()) != 0) return false;
-    SyncPath(FolderOf(to), O_RDONLY | O_DIRECTORY);
+bool ReplaceFileAtomically(const morvick::HeldFolder& folder, const std::string& from,
+                           const std::string& to) {
+    auto file = folder.openFile(from);
+    if (!file || ::fsync(file->get()) != 0) return false;
+    if (!folder.rename(from, folder, to)) return false;
+    (void)folder.sync();
     return true;
 }
 

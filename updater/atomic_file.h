@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/shared/expected.h"
+#include "platform/shared/held_folder.h"
 
 namespace haldor {
 
@@ -12,7 +13,9 @@ namespace haldor {
 // (errno 28)"); `path` then keeps its old content.
 morvick::Expected<void> WriteFileAtomically(const std::string& path, const std::string& content);
 
-// Moves `from` over `to` in one step after flushing `from` to disk; `to` never appears torn.
-bool ReplaceFileAtomically(const std::string& from, const std::string& to);
+// Moves the file `from` of the folder over `to` there in one step after flushing `from` to disk;
+// `to` never appears torn, and a link at `to` is replaced, never written through.
+bool ReplaceFileAtomically(const morvick::HeldFolder& folder, const std::string& from,
+                           const std::string& to);
 
 }  // namespace haldor

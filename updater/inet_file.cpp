@@ -21,10 +21,6 @@ constexpr char kExtraHeaders[] =
 // A version file or file list larger than this is no manifest; it is read into memory whole.
 constexpr std::uint64_t kMaxWholeLength = 16 * 1024 * 1024;
 
-int CreateExclusive(const std::string& name) {
-    return ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-}
-
 std::uint64_t NextId() {
     static std::atomic<std::uint64_t> next{1};
     return next++;
@@ -56,12 +52,20 @@ CInetFile::~CInetFile() {
 
 void CInetFile::RemoveSaved() {
     if (!created_) return;
-    ::unlink(DiskPath(MakeTargetName()).c_str());
+    if (folder_) (void)folder_->remove(SaveName());
     created_ = false;
 }
 
 std::string CInetFile::MakeTargetName() const {
     return kind == kUpdateFile ? fmt::format("{}.update.{}", target_path, version) : target_path;
+}
+
+std::string CInetFile::SaveName() const {
+    return std::string(morvick::splitFolderAndName(DiskPath(MakeTargetName())).name);
+}
+
+std::string CInetFile::TargetName() const {
+    return std::string(morvick::splitFolderAndName(DiskPath(target_path)).name);
 }
 
 bool CInetFile::Start(bool ranged) {
@@ -106,17 +110,50 @@ void CInetFile::CloseFile() {
     fd_ = -1;
 }
 
-// The save name is made anew: whatever is at that name (an earlier attempt's file, or a link
+// The save name is made anew in its folder, reached from the base folder without following a
+// link and held from then on: whatever is at that name (an earlier attempt's file, or a link
 // somebody put there) is removed first, and the file is created only when nothing took the name
-// meanwhile, so the bytes never go through a link to another place.
+// meanwhile, so the bytes never go through a link to another place. Missing folders are made.
 bool CInetFile::OpenTarget() {
     CloseFile();
-    std::string name = DiskPath(MakeTargetName());
-    ::unlink(name.c_str());
-    fd_ = CreateExclusive(name);
-    if (fd_ < 0 && errno == ENOENT && CreateFoldersFor(name)) fd_ = CreateExclusive(name);
-    created_ = fd_ >= 0;
-    return created_;
+    folder_.reset();
+    std::string save = DiskPath(MakeTargetName());
+    morvick::FolderAndName parts = morvick::splitFolderAndName(save);
+    std::string base = base_folder.empty() ? std::string(parts.folder) : DiskPath(base_folder);
+    std::string below;
+    if (!base_folder.empty()) {
+        if (!parts.folder.starts_with(base) ||
+            (parts.folder.size() > base.size() && parts.folder[base.size()] != '/')) {
+            write_failure_ = "Could not create " + save + ": it is not below " + base;
+            return false;
+        }
+        below = parts.folder.substr(base.size());
+    }
+    auto root = morvick::HeldFolder::open(base);
+    if (!root) {
+        write_failure_ = root.error();
+        return false;
+    }
+    auto folder = root->folder(below, morvick::HeldFolder::Missing::Create);
+    if (!folder) {
+        write_failure_ = folder.error();
+        return false;
+    }
+    const std::string name(parts.name);
+    auto removed = folder->remove(name);
+    if (!removed) {
+        write_failure_ = removed.error();
+        return false;
+    }
+    auto made = folder->createFile(name, 0644);
+    if (!made) {
+        write_failure_ = made.error();
+        return false;
+    }
+    fd_ = made->release();
+    folder_ = std::move(*folder);
+    created_ = true;
+    return true;
 }
 
 void CInetFile::OnHeader(std::uint64_t content_length, const CHeadTranslate& header) {
@@ -126,7 +163,7 @@ void CInetFile::OnHeader(std::uint64_t content_length, const CHeadTranslate& hea
             Report(kTransferFailed);
             return;
         }
-        if (!OpenTarget()) OnWriteFailed("open", errno);
+        if (!OpenTarget()) FailTarget();
         return;
     }
     if (ranges_started_) return;
@@ -138,15 +175,15 @@ void CInetFile::OnHeader(std::uint64_t content_length, const CHeadTranslate& hea
         Report(kTransferFailed);
         return;
     }
+    // The file stays open: the ranges write through it, never through its name.
     if (!OpenTarget()) {
-        OnWriteFailed("open", errno);
+        FailTarget();
         return;
     }
     if (::ftruncate(fd_, static_cast<off_t>(content_length)) != 0) {
         OnWriteFailed("ftruncate", errno);
         return;
     }
-    CloseFile();
     ranges_started_ = true;
     StartRanges(content_length);
 }
@@ -161,9 +198,8 @@ void CInetFile::StartRanges(std::uint64_t length) {
     hash_.Reset();
     hashed_ = 0;
     hash_failed_ = false;
-    std::string save = MakeTargetName();
     for (std::size_t i = 0; i < ranges.size(); ++i) {
-        if (!ranges_[i].Start(address, this, ranges[i].first, ranges[i].last, save)) {
+        if (!ranges_[i].Start(address, this, ranges[i].first, ranges[i].last, fd_)) {
             StopRanges();
             Report(kTransferNotStarted);
             return;
@@ -209,25 +245,28 @@ void CInetFile::OnWriteFailed(const char* call, int error) {
     if (reported_) return;
     write_failure_ =
         fmt::format("{} {}: {} (errno {})", call, MakeTargetName(), std::strerror(error), error);
+    FailTarget();
+}
+
+void CInetFile::FailTarget() {
+    if (reported_) return;
     Stop();
     Report(kTargetNotCreated);
 }
 
 void CInetFile::HashAhead(std::uint64_t budget) {
-    int fd = -1;
     std::vector<char> buffer;
     for (std::size_t i = 0; i < spans_.size() && budget > 0 && !hash_failed_; ++i) {
         if (hashed_ > spans_[i].last) continue;
         const std::uint64_t end = std::min(ranges_[i].written_end(), spans_[i].last + 1);
-        if (fd < 0 && end > hashed_) {
-            fd = ::open(DiskPath(MakeTargetName()).c_str(), O_RDONLY | O_CLOEXEC);
-            hash_failed_ = fd < 0;
+        if (buffer.empty() && end > hashed_) {
+            hash_failed_ = fd_ < 0;
             buffer.resize(1 << 20);
         }
         while (!hash_failed_ && hashed_ < end && budget > 0) {
             const std::size_t want = static_cast<std::size_t>(
                 std::min<std::uint64_t>({end - hashed_, budget, buffer.size()}));
-            const ssize_t n = ::pread(fd, buffer.data(), want, static_cast<off_t>(hashed_));
+            const ssize_t n = ::pread(fd_, buffer.data(), want, static_cast<off_t>(hashed_));
             hash_failed_ = n <= 0 || !hash_.Update(buffer.data(), static_cast<std::size_t>(n));
             if (hash_failed_) break;
             hashed_ += static_cast<std::uint64_t>(n);
@@ -236,7 +275,6 @@ void CInetFile::HashAhead(std::uint64_t budget) {
         // A range still receiving holds back the ranges after it.
         if (hashed_ <= spans_[i].last) break;
     }
-    if (fd >= 0) ::close(fd);
 }
 
 void CInetFile::FlushProgress() {

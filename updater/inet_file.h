@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/msgloop/msgloop.h"
+#include "platform/shared/held_folder.h"
 #include "updater/download.h"
 #include "updater/md5_stream.h"
 #include "updater/messages.h"
@@ -24,9 +25,11 @@ namespace haldor {
 // full before the end is reported. A ranged transfer hashes the file in file order while its
 // ranges arrive: the bytes at the hashed end straight from the network, the ranges after it from
 // the file once they join up, kHashAheadBytes per received chunk at most. The file it saves to is
-// created fresh (never through a link) and removed again when the transfer fails or is abandoned.
-// A save name that cannot be created, sized, opened or written (a full disk) ends the transfer
-// with kTargetNotCreated, never as a network failure.
+// created fresh in its folder, which is reached from the base folder without following any link
+// and held open from then on (the ranges write through the one file it created), and removed
+// again when the transfer fails or is abandoned. A save name that cannot be created, sized or
+// written (a link on its way, a full disk) ends the transfer with kTargetNotCreated, never as a
+// network failure.
 class CInetFile : public IDownLoadSink {
 public:
     static constexpr std::uint64_t kProgressPeriodMs = 16;
@@ -46,6 +49,9 @@ public:
 
     TransferKind kind = kVersionFile;
     std::string target_path;
+    // The folder the target path starts from, trusted as it stands; below it no link is
+    // followed. Empty: the target's own folder.
+    std::string base_folder;
     std::string file_name;
     std::string address;
     ml_hwnd receiver = 0;
@@ -62,6 +68,11 @@ public:
     bool ranges_started() const { return ranges_started_; }
     // The MD5 of a finished ranged transfer's file, when every byte of it was hashed.
     const std::optional<std::string>& digest() const { return digest_; }
+    // The folder of the save name and the target, held since the save name was created (none
+    // before), and the two names in it.
+    const morvick::HeldFolder* folder() const { return folder_ ? &*folder_ : nullptr; }
+    std::string SaveName() const;
+    std::string TargetName() const;
 
     // A range wrote the bytes at the offset.
     void OnRangeData(std::uint64_t offset, const char* bytes, std::size_t length);
@@ -69,7 +80,8 @@ public:
     // ends with kTargetNotCreated.
     void OnWriteFailed(const char* call, int error);
     // What failed creating or writing the save name ("pwrite <file>: No space left on device
-    // (errno 28)") when the transfer ended with kTargetNotCreated for it; empty otherwise.
+    // (errno 28)", or the link found on its way) when the transfer ended with kTargetNotCreated
+    // for it; empty otherwise.
     const std::string& write_failure() const { return write_failure_; }
 
     void OnFail(int code) override;
@@ -80,6 +92,8 @@ public:
 private:
     bool OpenTarget();
     void CloseFile();
+    // Ends the transfer with kTargetNotCreated; write_failure_ says why.
+    void FailTarget();
     // Removes the save name when this transfer created it.
     void RemoveSaved();
     void StopRanges();
@@ -104,6 +118,7 @@ private:
     std::uint64_t hashed_ = 0;  // every byte before this offset is hashed
     bool hash_failed_ = false;
     std::optional<std::string> digest_;
+    std::optional<morvick::HeldFolder> folder_;
     std::string write_failure_;
     int fd_ = -1;
     CDownLoad request_;

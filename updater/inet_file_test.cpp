@@ -34,6 +34,7 @@ protected:
         file->kind = kUpdateFile;
         file->file_name = name;
         file->target_path = dir / (local_path.empty() ? name : local_path + "/" + name);
+        file->base_folder = dir.path();
         file->expected_length = bytes.size();
         file->receiver = receiver().hwnd();
         return file;
@@ -166,6 +167,17 @@ TEST_F(InetFileTest, TenBytesComeInFiveRangesIntoTheDownloadName) {
     EXPECT_FALSE(logged[0].request.range) << "the first GET only learns the length";
     EXPECT_EQ(logged[1].request.headers.get("User-Agent"), "AutoUpdate_Quarn");
     EXPECT_EQ(receiver().ProgressBytes(), bytes.size());
+}
+
+TEST_F(InetFileTest, ALinkOnTheWayToTheTargetIsNeverFollowed) {
+    TestFolder outside;
+    std::filesystem::create_directory_symlink(outside.path(), dir / "linked");
+    auto file = UpdateFile("a.dll", "0123456789", "linked/sub");
+    ASSERT_TRUE(Run(*file, true));
+    EXPECT_EQ(receiver().Result(), kTargetNotCreated);
+    EXPECT_NE(file->write_failure().find(dir / "linked is a symbolic link"), std::string::npos)
+        << file->write_failure();
+    EXPECT_TRUE(std::filesystem::is_empty(outside.path()));
 }
 
 TEST_F(InetFileTest, LargerFileIntoANewFolder) {
@@ -308,21 +320,25 @@ TEST_F(InetFileTest, TheDownloadFileIsMadeAnewNeverThroughALink) {
     EXPECT_EQ(dir.Read("s.bin.update.7"), bytes);
 }
 
-TEST_F(InetFileTest, ADownloadFileTheRangesCannotWriteIsATargetFailureNamingTheCall) {
-    auto file = UpdateFile("w.bin", Pattern(4000));
+TEST_F(InetFileTest, RangesWriteThroughTheFileTheTransferMadeNeverThroughItsName) {
+    const std::string bytes = Pattern(4000);
+    auto file = UpdateFile("w.bin", bytes);
     file->Start(true);
     ASSERT_TRUE(PumpUntil([&] { return file->ranges_started(); }));
-    // Before any range's answer is read the download file turns into a link: no range may open it.
+    // Before any range's answer is read the download name turns into a link: the ranges still
+    // write the file the transfer created, and nothing reaches the link's target.
     const std::string saved = dir / "w.bin.update.7";
     std::filesystem::remove(saved);
     std::filesystem::create_symlink(dir / "elsewhere", saved);
     ASSERT_TRUE(PumpUntil([this] { return receiver().DoneCount() > 0; }));
     PumpFor(50);
     EXPECT_EQ(receiver().DoneCount(), 1);
-    EXPECT_EQ(receiver().Result(), kTargetNotCreated);
-    EXPECT_EQ(file->write_failure(),
-              "open " + saved + ": Too many levels of symbolic links (errno 40)");
+    EXPECT_EQ(receiver().Result(), kTransferDone);
+    dir.Write("expected.bin", bytes);
+    ASSERT_TRUE(file->digest().has_value());
+    EXPECT_EQ(file->digest(), MD5_CTX::FileDigest(dir / "expected.bin"));
     EXPECT_FALSE(std::filesystem::exists(dir / "elsewhere"));
+    EXPECT_TRUE(std::filesystem::is_symlink(saved));
 }
 
 TEST_F(InetFileTest, ADiskThatTakesNoMoreIsATargetFailureNotAResumedRange) {

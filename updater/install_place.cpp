@@ -1,5 +1,6 @@
 #include "updater/install_place.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -42,20 +43,23 @@ InstallPlace InstallPlace::OfThisProcess() {
 }
 
 bool ReplaceOwnExecutable(const InstallPlace& place, const std::string& download) {
-    std::string old = place.executable + ".old";
-    ::unlink(old.c_str());
-    TakePermissions(download, place.executable);
-    if (::link(place.executable.c_str(), old.c_str()) != 0) return false;
-    return ReplaceFileAtomically(download, place.executable);
+    auto folder = morvick::HeldFolder::open(place.folder);
+    if (!folder) return false;
+    std::string old = place.name + ".old";
+    (void)folder->remove(old);
+    TakePermissions(*folder, download, place.name);
+    if (::linkat(folder->fd(), place.name.c_str(), folder->fd(), old.c_str(), 0) != 0) return false;
+    return ReplaceFileAtomically(*folder, download, place.name);
 }
 
 void CompletePendingSelfUpdate(const InstallPlace& place) {
     std::string old = place.executable + ".old";
     ::unlink(old.c_str());
     std::string version = GetProfileString(place.StateFile(), "Version", "CurrentVersion", "", 200);
-    std::string download = place.executable + ".update." + CanonicalVersion(version);
-    if (!version.empty() && FileExists(download) && !ReplaceOwnExecutable(place, download))
-        std::fprintf(stderr, "Haldor: could not move %s over %s\n", download.c_str(),
+    std::string download = place.name + ".update." + CanonicalVersion(version);
+    std::string path = place.folder + "/" + download;
+    if (!version.empty() && FileExists(path) && !ReplaceOwnExecutable(place, download))
+        std::fprintf(stderr, "Haldor: could not move %s over %s\n", path.c_str(),
                      place.executable.c_str());
     std::string update2 = place.folder + "/Update2.exe";
     if (FileExists(update2)) {

@@ -29,8 +29,8 @@ struct InstallPlace {
 // to "Update21.exe" in the folder.
 void CompletePendingSelfUpdate(const InstallPlace& place);
 
-// Replaces the updater's own executable by `download`, keeping the old one as "<exe>.old";
-// at no moment is "<exe>" missing or torn.
+// Replaces the updater's own executable by the file `download` of its folder, keeping the old
+// one as "<exe>.old"; at no moment is "<exe>" missing or torn.
 bool ReplaceOwnExecutable(const InstallPlace& place, const std::string& download);
 
 }  // namespace haldor

@@ -4,8 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-
 #include "updater/md5_digest.h"
 
 namespace haldor {
@@ -57,25 +55,19 @@ std::optional<LocalFileInfo> ReadLocalFile(const std::string& path) {
     return LocalFileInfo{static_cast<std::uint64_t>(st.st_size), ToFileTime(st.st_mtim), *md5};
 }
 
-bool SetFileTimes(const std::string& path, FileTime time) {
+bool SetFileTimes(const morvick::HeldFolder& folder, const std::string& name, FileTime time) {
     timespec times[2] = {ToTimespec(time), ToTimespec(time)};
-    return ::utimensat(AT_FDCWD, DiskPath(path).c_str(), times, 0) == 0;
+    return ::utimensat(folder.fd(), name.c_str(), times, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
-bool TakePermissions(const std::string& download, const std::string& target) {
+bool TakePermissions(const morvick::HeldFolder& folder, const std::string& download,
+                     const std::string& target) {
     struct stat st {};
-    mode_t mode = ::stat(DiskPath(target).c_str(), &st) == 0 ? (st.st_mode & 07777) : 0755;
-    return ::chmod(DiskPath(download).c_str(), mode) == 0;
-}
-
-bool CreateFoldersFor(const std::string& file) {
-    std::string disk = DiskPath(file);
-    for (auto slash = disk.find('/', 1); slash != std::string::npos;
-         slash = disk.find('/', slash + 1)) {
-        std::string folder = disk.substr(0, slash);
-        if (::mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST) return false;
-    }
-    return true;
+    bool replaces = ::fstatat(folder.fd(), target.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                    S_ISREG(st.st_mode);
+    mode_t mode = replaces ? (st.st_mode & 07777) : 0755;
+    auto file = folder.openFile(download);
+    return file && ::fchmod(file->get(), mode) == 0;
 }
 
 }  // namespace haldor

@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/shared/held_folder.h"
+
 namespace haldor {
 
 // A file time as the two 32-bit halves of a count of 100-nanosecond intervals since 1601-01-01.
@@ -29,14 +31,14 @@ bool FileExists(const std::string& path);
 // Length, modification time and MD5, or nothing when the file cannot be opened and read.
 std::optional<LocalFileInfo> ReadLocalFile(const std::string& path);
 
-// Sets the file's access and modification times.
-bool SetFileTimes(const std::string& path, FileTime time);
+// Sets the access and modification times of the file `name` in the folder (never through a
+// link at that name).
+bool SetFileTimes(const morvick::HeldFolder& folder, const std::string& name, FileTime time);
 
-// Gives a downloaded file the permissions of the file it will replace, or, when there is none,
-// read and execute for everybody: any installed file may be a program.
-bool TakePermissions(const std::string& download, const std::string& target);
-
-// Creates every folder along the path of `file` (not the file itself).
-bool CreateFoldersFor(const std::string& file);
+// Gives the downloaded file `download` of the folder the permissions of the file `target` there
+// that it will replace, or, when there is none, read and execute for everybody: any installed
+// file may be a program. A link at either name is never followed.
+bool TakePermissions(const morvick::HeldFolder& folder, const std::string& download,
+                     const std::string& target);
 
 }  // namespace haldor

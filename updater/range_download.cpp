@@ -8,7 +8,6 @@
 #include <fmt/format.h>
 
 #include "updater/inet_file.h"
-#include "updater/local_file.h"
 
 namespace haldor {
 
@@ -17,12 +16,12 @@ CRangeDownLoad::~CRangeDownLoad() {
 }
 
 bool CRangeDownLoad::Start(const std::string& address, CInetFile* parent, std::uint64_t first,
-                           std::uint64_t last, const std::string& file_path) {
+                           std::uint64_t last, int file) {
     address_ = address;
     parent_ = parent;
     first_ = first;
     last_ = last;
-    file_path_ = file_path;
+    file_ = file;
     retries_ = 0;
     active_ = true;
     if (!Request()) {
@@ -68,11 +67,11 @@ void CRangeDownLoad::OnHeader(std::uint64_t content_length, const CHeadTranslate
         return;
     }
     CloseFile();
-    fd_ = ::open(DiskPath(file_path_).c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+    fd_ = ::fcntl(file_, F_DUPFD_CLOEXEC, 0);
     if (fd_ < 0) {
         const int error = errno;
         Stop();
-        parent_->OnWriteFailed("open", error);
+        parent_->OnWriteFailed("fcntl(F_DUPFD)", error);
         return;
     }
     parent_->OnHeader(content_length, header);

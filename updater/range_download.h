@@ -20,9 +20,11 @@ public:
 
     ~CRangeDownLoad() override;
 
-    // Requests bytes first ... last (inclusive); false when the request cannot start.
+    // Requests bytes first ... last (inclusive) to be written into `file`, the parent's open
+    // download file (the range takes a handle of its own on it); false when the request cannot
+    // start.
     bool Start(const std::string& address, CInetFile* parent, std::uint64_t first,
-               std::uint64_t last, const std::string& file_path);
+               std::uint64_t last, int file);
     // Ends the running attempt without a report.
     void Stop();
     bool idle() const { return !active_; }
@@ -40,7 +42,7 @@ private:
 
     CInetFile* parent_ = nullptr;
     std::string address_;
-    std::string file_path_;
+    int file_ = -1;  // the parent's, not owned
     std::uint64_t first_ = 0;
     std::uint64_t last_ = 0;
     int retries_ = 0;

@@ -1,15 +1,14 @@
 #include "updater/test_folder.h"
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
-
-#include "updater/local_file.h"
 
 namespace haldor {
 
 void TestFolder::Write(const std::string& name, const std::string& content) const {
     std::string path = *this / name;
-    CreateFoldersFor(path);
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
     std::ofstream(path, std::ios::binary) << content;
 }
 

@@ -293,6 +293,7 @@ bool CAutoUpdateClientDlg::OnFileListDone(TransferResult result, const CInetFile
         file->kind = kUpdateFile;
         file->receiver = window_;
         file->target_path = entry->target_path;
+        file->base_folder = entry->base_folder;
         file->server_key = fmt::format("Temp{}", counter_);
         file->file_name = entry->file_name;
         file->expected_length = entry->length;
@@ -321,7 +322,8 @@ bool CAutoUpdateClientDlg::OnUpdateFileDone(TransferResult result, const CInetFi
         return false;
     }
     // Every download is checked before it is installed, also when nothing is at the target yet.
-    if (!VerifyMd5(file)) return false;
+    // A done transfer has made its download in a held folder.
+    if (!file.folder() || !VerifyMd5(file)) return false;
     bool own = SameNameIgnoringCase(file.file_name, place_.name) &&
                DiskPath(file.target_path) == place_.executable;
     bool installed = false;
@@ -329,14 +331,14 @@ bool CAutoUpdateClientDlg::OnUpdateFileDone(TransferResult result, const CInetFi
         // The running executable cannot be deleted; the new copy takes its place and the old
         // one stays as "<exe>.old" until the next start.
         SetStatus(fmt::format("删除文件失败 [{}]", file.file_name), true);
-        SetFileTimes(file.MakeTargetName(), file.file_time);
-        installed = ReplaceOwnExecutable(place_, file.MakeTargetName());
+        SetFileTimes(*file.folder(), file.SaveName(), file.file_time);
+        installed = ReplaceOwnExecutable(place_, file.SaveName());
     } else {
         installed = InstallFile(file);
     }
     if (installed) {
         ++installed_count_;
-        SetFileTimes(file.target_path, file.file_time);
+        SetFileTimes(*file.folder(), file.TargetName(), file.file_time);
     }
     return false;
 }
@@ -395,7 +397,7 @@ bool CAutoUpdateClientDlg::VerifyMd5(const CInetFile& file) {
     if (!digest) digest = MD5_CTX::FileDigest(DiskPath(download));
     std::string computed = digest.value_or("");
     if (!computed.empty() && SameNameIgnoringCase(computed, file.expected_md5)) return true;
-    ::unlink(DiskPath(download).c_str());
+    (void)file.folder()->remove(file.SaveName());
     SetStatus(fmt::format("MD5检验失败，正在更新的版本号[{}],XML配置文件名[{}],MD5=[{}]",
                           current_version_, file.file_name, file.expected_md5),
               true);
@@ -407,11 +409,14 @@ bool CAutoUpdateClientDlg::VerifyMd5(const CInetFile& file) {
 }
 
 bool CAutoUpdateClientDlg::InstallFile(const CInetFile& file) {
-    std::string download = DiskPath(file.MakeTargetName());
-    std::string target = DiskPath(file.target_path);
-    TakePermissions(download, target);
-    if (!ReplaceFileAtomically(download, target) && !ReplaceFileAtomically(download, target)) {
-        ::unlink(download.c_str());
+    // Inside the folder the download was made in, never through a link on the target's way.
+    const morvick::HeldFolder& folder = *file.folder();
+    std::string download = file.SaveName();
+    std::string target = file.TargetName();
+    TakePermissions(folder, download, target);
+    if (!ReplaceFileAtomically(folder, download, target) &&
+        !ReplaceFileAtomically(folder, download, target)) {
+        (void)folder.remove(download);
         SetStatus(fmt::format("重命名文件失败 [{}]", file.file_name), true);
         failure_.SetText(status_);
         return false;

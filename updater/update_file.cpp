@@ -24,9 +24,10 @@ bool IsSafeRelative(const std::string& path) {
 }  // namespace
 
 void CUpdateFile::ComputeTargetPath(const InstallFolders& folders) {
-    const std::string& base = install_dir == "WINDOWSDIR"  ? folders.windows
-                              : install_dir == "SYSTEMDIR" ? folders.system
-                                                           : folders.own;
+    base_folder = install_dir == "WINDOWSDIR"  ? folders.windows
+                  : install_dir == "SYSTEMDIR" ? folders.system
+                                               : folders.own;
+    const std::string& base = base_folder;
     target_path = local_path.empty()
                       ? base + "/" + DiskPath(file_name)
                       : base + "/" + DiskPath(local_path) + "/" + DiskPath(file_name);

@@ -24,6 +24,7 @@ struct CUpdateFile {
     std::string md5;
     std::uint64_t length = 0;
     FileTime file_time;
+    std::string base_folder;  // the folder of `install_dir` that the target path starts with
     std::string target_path;
     bool needs_update = false;
 

@@ -129,7 +129,8 @@ TEST_F(UpdateFilesTest, NeedsUpdateByPresenceAndModificationTime) {
                                         Entry("other.bin")};
     dir.Write("same.bin", "s");
     dir.Write("other.bin", "o");
-    ASSERT_TRUE(SetFileTimes(dir / "same.bin", entries[1].file_time));
+    ASSERT_TRUE(
+        SetFileTimes(*morvick::HeldFolder::open(dir.path()), "same.bin", entries[1].file_time));
     auto path = WriteManifest("f.xml", {"3", "5", {}}, entries);
 
     CUpdateFiles files(Folders());

@@ -7,6 +7,7 @@
 
 #include "lobby/app/application.h"
 #include "lobby/app/config.h"
+#include "lobby/app/leftover_files.h"
 #include "lobby/app/lobby_window.h"
 #include "lobby/app/login_window.h"
 #include "lobby/bindings/cef/cef_app.h"
@@ -67,6 +68,8 @@ void Main::construct() {
         cef::CefApp::quit();
         return;
     }
+    // The one instance now running clears what killed runs left before anything is written.
+    removeLeftoverFiles(paths.appPath);
     check.makeServerList(Config::getConfigValue("ver_url"));
     downloadSettings().updateLocalRoot = paths.appPath + "app_update";
     downloadSettings().versionFileList = rt::make<rt::Array>();

@@ -1,7 +1,9 @@
 #include "lobby/app/main.h"
 
 #include <gtest/gtest.h>
+#include <spawn.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -186,6 +188,35 @@ TEST_F(MainTest, ASecondCopyQuitsBeforeAnythingStarts) {
     EXPECT_EQ(host.count("cef_app_main"), 0);
     EXPECT_EQ(host.count("display_get_screen_size"), 0);
     EXPECT_EQ(versionCheck().thread, nullptr);
+}
+
+TEST_F(MainTest, TheRunningInstanceRemovesWhatKilledRunsLeftAndNothingElse) {
+    // Part files of a run that is over (a pid no process holds) and the updater's own names.
+    pid_t over = -1;
+    char* argv[] = {const_cast<char*>("/bin/true"), nullptr};
+    ASSERT_EQ(::posix_spawn(&over, "/bin/true", nullptr, nullptr, argv, environ), 0);
+    ASSERT_EQ(::waitpid(over, nullptr, 0), over);
+    const std::string suffix = ".part" + std::to_string(over) + "_1";
+    const std::vector<std::string> leftovers = {"UserSet.ini" + suffix,
+                                                "app_update/minigame/data/level1.dat" + suffix};
+    const std::vector<std::string> kept = {"Haldor.old", "Haldor.update.2",
+                                           "minigame.dat.update.2"};
+    for (const auto* names : {&leftovers, &kept}) {
+        for (const std::string& name : *names) {
+            fs::create_directories(fs::path(install / name).parent_path());
+            rt::File::saveContent(install / name, "x");
+        }
+    }
+
+    // A second copy leaves them: the files may be the running instance's.
+    host.answer("cef_app_registeinstance", rt::Value(false));
+    Main::main();
+    for (const std::string& name : leftovers) EXPECT_TRUE(fs::exists(install / name)) << name;
+
+    host.answer("cef_app_registeinstance", rt::Value(true));
+    Main::main();
+    for (const std::string& name : leftovers) EXPECT_FALSE(fs::exists(install / name)) << name;
+    for (const std::string& name : kept) EXPECT_TRUE(fs::exists(install / name)) << name;
 }
 
 TEST_F(MainTest, AShortPathIsReplacedByTheProgramFolder) {

@@ -29,6 +29,7 @@ set(LOBBY_APP_SOURCES
     app/application.cpp
     app/config.cpp
     app/install_paths.cpp
+    app/leftover_files.cpp
     app/local_resources.cpp
     app/machine_code.cpp
     app/main.cpp
@@ -39,6 +40,7 @@ set(LOBBY_APP_SOURCES
 )
 list(APPEND LOBBY_TESTS
     app/config
+    app/leftover_files
     app/local_resources
     app/machine_code
     app/position_key
@@ -58,4 +60,4 @@ include(${CMAKE_CURRENT_LIST_DIR}/version_check.cmake)
 add_library(morvicklobbyapp SHARED ${LOBBY_APP_SOURCES})
 target_include_directories(morvicklobbyapp PUBLIC ${PROJECT_SOURCE_DIR})
 # zlib is public: the archive tests build their archives with it.
-target_link_libraries(morvicklobbyapp PUBLIC morvickbindings morvickrt ZLIB::ZLIB)
+target_link_libraries(morvicklobbyapp PUBLIC morvickbindings morvickrt ZLIB::ZLIB PRIVATE held_folder)

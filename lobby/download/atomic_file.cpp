@@ -4,43 +4,20 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <set>
+#include <optional>
 #include <vector>
 
-#include "runtime/file_system.h"
 #include "runtime/io_error.h"
+#include "runtime/part_file_name.h"
 
 namespace download {
 namespace {
 
-std::string siblingName(const std::string& path) {
-    static std::atomic<unsigned> counter{0};
-    return path + ".part" + std::to_string(::getpid()) + "_" + std::to_string(++counter);
-}
-
 [[noreturn]] void fail(const std::string& what, const std::string& path) {
     throw rt::IoError("Could not " + what + " " + path + ": " + std::strerror(errno));
 }
-
-// Closes a descriptor when it goes.
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    // Closes now; false when the close failed.
-    bool close() { return ::close(std::exchange(fd_, -1)) == 0; }
-
-private:
-    int fd_;
-};
 
 void writeAll(int fd, const char* data, size_t length, const std::string& path) {
     while (length > 0) {
@@ -54,11 +31,10 @@ void writeAll(int fd, const char* data, size_t length, const std::string& path) 
     }
 }
 
-// Copies the open file `in` into the new file `temp`, flushed to disk.
-void copyInto(int in, const std::string& from, const std::string& temp) {
-    std::string disk = rt::FileSystem::diskPath(temp);
-    Fd out(::open(disk.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-    if (out.get() < 0) fail("create", temp);
+// Copies the open file `in` into the new file `temp` of the folder `to`.
+void copyInto(int in, const std::string& from, const GameFileFolder& to, const std::string& temp) {
+    morvick::UniqueFd out = checked(to.folder.createFile(temp, 0600));
+    const std::string path = to.folder.pathOf(temp);
     try {
         std::vector<char> buffer(1 << 20);
         for (;;) {
@@ -68,19 +44,21 @@ void copyInto(int in, const std::string& from, const std::string& temp) {
                 fail("read", from);
             }
             if (n == 0) break;
-            writeAll(out.get(), buffer.data(), static_cast<size_t>(n), temp);
+            writeAll(out.get(), buffer.data(), static_cast<size_t>(n), path);
         }
-        if (!out.close()) fail("close", temp);
+        if (!out.close()) fail("close", path);
     } catch (...) {
-        ::unlink(disk.c_str());
+        (void)to.folder.remove(temp);
         throw;
     }
 }
 
-// The permissions `target` keeps when it exists, else those its new content `in` calls for.
-mode_t modeFor(const std::string& target, int in, const std::string& from) {
+// The permissions the place `to` keeps when a file is there, else those its new content `in`
+// calls for.
+mode_t modeFor(const GameFileFolder& to, int in, const std::string& from) {
     struct stat existing {};
-    if (::stat(rt::FileSystem::diskPath(target).c_str(), &existing) == 0) {
+    if (::fstatat(to.folder.fd(), to.name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISREG(existing.st_mode)) {
         return existing.st_mode & 07777;
     }
     char head[4] = {};
@@ -89,39 +67,45 @@ mode_t modeFor(const std::string& target, int in, const std::string& from) {
     return newFileMode(std::string_view(head, static_cast<size_t>(n)));
 }
 
-// Puts `from` beside `to` (a hard link, or a copy across file systems) with the permissions
-// `to` calls for, and answers the new sibling's name.
-std::string putBeside(const std::string& from, const std::string& to) {
-    Fd in(::open(rt::FileSystem::diskPath(from).c_str(), O_RDONLY | O_CLOEXEC));
-    if (in.get() < 0) fail("open", from);
-    mode_t mode = modeFor(to, in.get(), from);
-    std::string temp = siblingName(to);
-    std::string disk = rt::FileSystem::diskPath(temp);
-    if (::link(rt::FileSystem::diskPath(from).c_str(), disk.c_str()) != 0) {
-        if (errno != EXDEV && errno != EPERM && errno != EMLINK) fail("link " + from + " to", temp);
-        copyInto(in.get(), from, temp);
+// Puts the file `from` beside the place `to` (a hard link, or a copy across file systems) with
+// the permissions `to` calls for, and answers the new sibling's name.
+std::string putBeside(const GameFileFolder& from, const GameFileFolder& to) {
+    const std::string source = from.folder.pathOf(from.name);
+    morvick::UniqueFd in = checked(from.folder.openFile(from.name));
+    struct stat opened {};
+    if (::fstat(in.get(), &opened) != 0) fail("read", source);
+    if (!S_ISREG(opened.st_mode)) {
+        throw rt::IoError("Could not install " + source + ": it is not a plain file");
     }
-    struct stat made {};
-    if (::stat(disk.c_str(), &made) == 0 && (made.st_mode & 07777) == mode) return temp;
-    if (::chmod(disk.c_str(), mode) != 0) {
+    mode_t mode = modeFor(to, in.get(), source);
+    std::string temp = rt::partFileName(to.name);
+    const std::string path = to.folder.pathOf(temp);
+    if (::linkat(from.folder.fd(), from.name.c_str(), to.folder.fd(), temp.c_str(), 0) == 0) {
+        // The link is of the name: it must still be the file that was opened and checked.
+        struct stat made {};
+        if (::fstatat(to.folder.fd(), temp.c_str(), &made, AT_SYMLINK_NOFOLLOW) != 0 ||
+            made.st_dev != opened.st_dev || made.st_ino != opened.st_ino) {
+            (void)to.folder.remove(temp);
+            throw rt::IoError("Could not install " + source + ": it was replaced meanwhile");
+        }
+        if ((opened.st_mode & 07777) != mode && ::fchmod(in.get(), mode) != 0) {
+            int saved = errno;
+            (void)to.folder.remove(temp);
+            errno = saved;
+            fail("set the permissions of", path);
+        }
+        return temp;
+    }
+    if (errno != EXDEV && errno != EPERM && errno != EMLINK) fail("link " + source + " to", path);
+    copyInto(in.get(), source, to, temp);
+    morvick::UniqueFd made = checked(to.folder.openFile(temp));
+    if (::fchmod(made.get(), mode) != 0) {
         int saved = errno;
-        ::unlink(disk.c_str());
+        (void)to.folder.remove(temp);
         errno = saved;
-        fail("set the permissions of", temp);
+        fail("set the permissions of", path);
     }
     return temp;
-}
-
-std::string folderOf(const std::string& path) {
-    std::string disk = rt::FileSystem::diskPath(path);
-    size_t slash = disk.rfind('/');
-    return slash == std::string::npos ? "." : slash == 0 ? "/" : disk.substr(0, slash);
-}
-
-void flushFolder(const std::string& folder) {
-    Fd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (fd.get() < 0) fail("open the folder", folder);
-    if (::fsync(fd.get()) != 0) fail("flush the folder", folder);
 }
 
 }  // namespace
@@ -134,35 +118,58 @@ unsigned newFileMode(std::string_view head) {
     return program ? 0755 : 0644;
 }
 
-FileSetReplacement::~FileSetReplacement() {
-    for (const auto& [temp, target] : staged_) ::unlink(rt::FileSystem::diskPath(temp).c_str());
+GameFileFolder FileSetReplacement::placeOf(const Staged& staged) const {
+    return openGameFileFolder(installation_, target_, staged.file,
+                              morvick::HeldFolder::Missing::Fail);
 }
 
-void FileSetReplacement::copy(const std::string& from, const std::string& to) {
-    staged_.emplace_back(putBeside(from, to), to);
+FileSetReplacement::~FileSetReplacement() {
+    for (const Staged& staged : staged_) {
+        try {
+            (void)placeOf(staged).folder.remove(staged.sibling);
+        } catch (const std::exception&) {
+            // Its folder is gone or became a link: nothing of ours is left to remove there.
+        }
+    }
+}
+
+void FileSetReplacement::copy(const std::string& source, const std::string& file) {
+    GameFileFolder from =
+        openGameFileFolder(installation_, source, file, morvick::HeldFolder::Missing::Fail);
+    GameFileFolder to =
+        openGameFileFolder(installation_, target_, file, morvick::HeldFolder::Missing::Create);
+    staged_.push_back({file, putBeside(from, to)});
 }
 
 void FileSetReplacement::commit() {
     if (staged_.empty()) return;
     // One flush of the installation's file system puts every new content on disk before any
     // file takes its place; it was measured cheaper than a flush per file.
-    Fd fd(::open(rt::FileSystem::diskPath(staged_.front().first).c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) fail("open", staged_.front().first);
-    if (::syncfs(fd.get()) != 0) fail("flush the file system of", staged_.front().first);
-    std::set<std::string> folders;
-    while (!staged_.empty()) {
-        auto [temp, target] = staged_.front();
-        try {
-            rt::FileSystem::rename(temp, target);
-        } catch (...) {
-            ::unlink(rt::FileSystem::diskPath(temp).c_str());
-            staged_.erase(staged_.begin());
-            throw;
+    {
+        GameFileFolder first = placeOf(staged_.front());
+        if (::syncfs(first.folder.fd()) != 0) {
+            fail("flush the file system of", first.folder.pathOf(first.name));
         }
-        staged_.erase(staged_.begin());
-        folders.insert(folderOf(target));
     }
-    for (const std::string& folder : folders) flushFolder(folder);
+    // Each folder is flushed once its run of renames is over (a folder met again is flushed
+    // again), so at most one folder is held at a time.
+    std::optional<GameFileFolder> previous;
+    while (!staged_.empty()) {
+        Staged staged = staged_.front();
+        GameFileFolder place = placeOf(staged);
+        if (previous && previous->folder.path() != place.folder.path()) {
+            checked(previous->folder.sync());
+        }
+        morvick::Expected<void> renamed =
+            place.folder.rename(staged.sibling, place.folder, place.name);
+        staged_.erase(staged_.begin());
+        if (!renamed) {
+            (void)place.folder.remove(staged.sibling);
+            throw rt::IoError(renamed.error());
+        }
+        previous = std::move(place);
+    }
+    checked(previous->folder.sync());
 }
 
 }  // namespace download

@@ -7,6 +7,7 @@
 #include "lobby/bindings/cef/cef_window.h"
 #include "lobby/download/file_pool.h"
 #include "lobby/download/game_file_lists.h"
+#include "lobby/download/game_folder.h"
 #include "lobby/download/lobby_values.h"
 #include "lobby/download/safe_path.h"
 #include "runtime/class_builder.h"
@@ -125,9 +126,16 @@ void DownloadGame::onDownloadStart(rt::Value data) {
              {"md5", entry.md5},
              {"vers", download::candidateVersions(entry.file, versions.get(), fileLists.get())}}));
     }
-    std::string staging = download::LobbyValues::updateLocalRoot();
-    if (updateFiles->size() > 0 && !rt::FileSystem::exists(staging)) {
-        rt::FileSystem::createDirectory(staging);
+    if (updateFiles->size() > 0) {
+        // Made below the installation without following a link; a staging folder that is one
+        // is left alone (each file's download then fails naming it).
+        try {
+            download::openBelowInstallation(download::LobbyValues::appPath(),
+                                            download::LobbyValues::updateLocalRoot(),
+                                            morvick::HeldFolder::Missing::Create);
+        } catch (const std::exception& e) {
+            RT_TRACE(e.what());
+        }
     }
     updateState = 2;
     callPage("onDownloadStart", rt::Value());
@@ -285,7 +293,11 @@ void DownloadGame::clearDownList() {
         std::string file = text(f.get("file"));
         if (f.get("state").toInt() <= kDownloaded || !download::isSafeGamePath(file)) continue;
         try {
-            if (rt::FileSystem::exists(staging + file)) rt::FileSystem::deleteFile(staging + file);
+            // Never through a link: the staged copy is removed in its own folder only.
+            download::GameFileFolder staged =
+                download::openGameFileFolder(download::LobbyValues::appPath(), staging, file,
+                                             morvick::HeldFolder::Missing::Fail);
+            download::checked(staged.folder.remove(staged.name));
         } catch (const std::exception& e) {
             RT_TRACE(e.what());
         }

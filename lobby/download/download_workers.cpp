@@ -9,11 +9,11 @@
 #include "lobby/download/download_game.h"
 #include "lobby/download/file_job.h"
 #include "lobby/download/file_pool.h"
+#include "lobby/download/game_folder.h"
 #include "lobby/download/lobby_values.h"
 #include "lobby/download/safe_path.h"
 #include "runtime/convert.h"
 #include "runtime/create.h"
-#include "runtime/file_system.h"
 #include "runtime/function.h"
 #include "runtime/http.h"
 #include "runtime/strings.h"
@@ -116,13 +116,15 @@ void DownloadGame::downloadItem() {
             }
             settings.ver = job.get("ver").toInt();
             settings.file = file;
-            std::string upPath = text(job.get("upPath"));
-            settings.target = upPath + file;
             settings.etag = download::LobbyValues::httpEtag();
             settings.md5 = text(job.get("md5"));
             settings.connections = download::FilePool::connections();
-            if (!rt::FileSystem::exists(settings.target)) createDir(upPath, file);
-            download::FileJob fileJob(std::move(settings), record, progressList);
+            // The staged file's folders are made as createDir makes them, and neither the
+            // staging folder nor any folder below it may be a link.
+            download::GameFileFolder target = download::openGameFileFolder(
+                download::LobbyValues::appPath(), text(job.get("upPath")), file,
+                morvick::HeldFolder::Missing::Create);
+            download::FileJob fileJob(std::move(settings), std::move(target), record, progressList);
             fileJob.run();
             error = fileJob.error();
         }
@@ -146,8 +148,9 @@ void DownloadGame::copyFilesThread() {
         std::string src = text(job.get("srcPath"));
         std::string dst = text(job.get("dstPath"));
         // Every file is copied beside its place first and all take their places after one
-        // flush, so a crash leaves each installed file old or new, never torn.
-        download::FileSetReplacement replacement;
+        // flush, so a crash leaves each installed file old or new, never torn. No link below
+        // the installation is followed on either side.
+        download::FileSetReplacement replacement(download::LobbyValues::appPath(), dst);
         if (rt::Ref<rt::Array> files = job.get("files").asArray()) {
             for (const rt::Value& f : files->items()) {
                 std::string file = text(f);
@@ -155,8 +158,7 @@ void DownloadGame::copyFilesThread() {
                     throw rt::Exception("refused game file path " + file +
                                         ": it leaves the installation folder");
                 }
-                createDir(dst, file);
-                replacement.copy(src + file, dst + file);
+                replacement.copy(src, file);
             }
         }
         replacement.commit();
@@ -169,17 +171,7 @@ void DownloadGame::copyFilesThread() {
 }
 
 void DownloadGame::createDir(const std::string& base, const std::string& path) {
-    std::vector<std::string> parts = rt::split(path, "\\");
-    if (parts.size() <= 2) return;
-    auto joined = [&](size_t k) {
-        std::vector<std::string> head(parts.begin(), parts.begin() + static_cast<long>(k));
-        return base + rt::join(head, "\\");
-    };
-    if (rt::FileSystem::isDirectory(joined(parts.size() - 1))) return;
-    for (size_t k = 2; k <= parts.size() - 1; ++k) {
-        std::string folder = joined(k);
-        if (!rt::FileSystem::exists(folder)) rt::FileSystem::createDirectory(folder);
-    }
+    download::openGameFileFolder(base, base, path, morvick::HeldFolder::Missing::Create);
 }
 
 }  // namespace lobby

@@ -1,39 +1,30 @@
 #include "lobby/download/file_job.h"
 
-#include <unistd.h>
-
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <optional>
 
 #include "lobby/bindings/cef/cef_app.h"
-#include "runtime/file_system.h"
 #include "runtime/http.h"
 #include "runtime/io_error.h"
+#include "runtime/part_file_name.h"
 #include "runtime/strings.h"
 #include "runtime/trace.h"
 
 namespace download {
 
-namespace {
-
-std::string partName(const std::string& target) {
-    static std::atomic<unsigned> counter{0};
-    return target + ".part" + std::to_string(::getpid()) + "_" + std::to_string(++counter);
-}
-
-}  // namespace
-
-FileJob::FileJob(Settings settings, ProgressRecord& record, ProgressList& list)
+FileJob::FileJob(Settings settings, GameFileFolder target, ProgressRecord& record,
+                 ProgressList& list)
     : s_(std::move(settings)),
+      target_(std::move(target)),
       record_(record),
       list_(list),
       version_(s_.ver),
-      part_(partName(s_.target)) {}
+      part_(rt::partFileName(target_.name)) {}
 
 FileJob::~FileJob() {
-    ::unlink(rt::FileSystem::diskPath(part_).c_str());
+    morvick::Expected<void> removed = target_.folder.remove(part_);
+    if (!removed) RT_TRACE(removed.error());
 }
 
 std::string FileJob::address(const std::string& server, const std::string& version,
@@ -63,7 +54,7 @@ FileJob::Next FileJob::attempt() {
     std::string url =
         address(s_.servers[server_], s_.vers[static_cast<size_t>(version_)], s_.file, s_.etag);
     requested_.push_back(url);
-    FileOutput output(part_, s_.spaceReserve);
+    FileOutput output(target_.folder, part_, s_.spaceReserve);
     Progress progress(output, record_, list_);
     std::optional<std::string> failure;
     rt::Http http(url);
@@ -94,7 +85,7 @@ FileJob::Next FileJob::attempt() {
         error_ = "MD5 of " + s_.file + " is " + actual + ", the server list gives " + expected;
         return Next::Done;
     }
-    rt::FileSystem::rename(part_, s_.target);
+    checked(target_.folder.rename(part_, target_.folder, target_.name));
     return Next::Done;
 }
 

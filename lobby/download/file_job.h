@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "lobby/download/game_folder.h"
 #include "lobby/download/progress.h"
 #include "lobby/download/progress_list.h"
 #include "runtime/http.h"
@@ -17,11 +18,11 @@ namespace download {
 // Connection failures and errors other than 404/502/504 get four attempts per server. A 404, 502
 // or 504 steps back to the next older candidate version at once and retries only on the oldest;
 // when that is spent the file has failed (state 3). Either way the next server follows, from the
-// newest candidate again. Each attempt writes a part file of this job's own beside the target,
-// metering and digesting the body as it arrives; only a complete body of the expected MD5 is
-// renamed over the target, so the target (which an installed file may share as a hard link) is
-// never written in place, not even by a job of a dropped queue. A complete body of another MD5
-// fails the file (state 3) at once.
+// newest candidate again. Each attempt writes a new part file of this job's own beside the
+// target, in the target's folder held open, metering and digesting the body as it arrives; only a
+// complete body of the expected MD5 is renamed over the target inside that folder, so the target
+// (which an installed file may share as a hard link) is never written in place, not even by a job
+// of a dropped queue. A complete body of another MD5 fails the file (state 3) at once.
 //
 // An attempt whose answer holds back its header or trickles its body (kStallLimits) ends as a
 // connection failure, so it is retried and failed over like one. A body that would leave less
@@ -38,7 +39,6 @@ public:
         std::vector<std::string> vers;               // candidate versions, oldest first
         int32_t ver = 0;                             // the newest candidate's index
         std::string file;                            // relative path, "\"-separated
-        std::string target;                          // local file written
         std::string etag;                            // query appended to every address
         std::string md5;                             // expected digest, hex in either case
         rt::HttpConnections* connections = nullptr;  // kept-alive connections, or none
@@ -46,7 +46,8 @@ public:
         int64_t spaceReserve = kSpaceReserve;  // free bytes a download never takes
     };
 
-    FileJob(Settings settings, ProgressRecord& record, ProgressList& list);
+    // `target` is the staged file's folder and name.
+    FileJob(Settings settings, GameFileFolder target, ProgressRecord& record, ProgressList& list);
     ~FileJob();
     FileJob(const FileJob&) = delete;
     FileJob& operator=(const FileJob&) = delete;
@@ -69,6 +70,7 @@ private:
     Next failOver();
 
     Settings s_;
+    GameFileFolder target_;
     ProgressRecord& record_;
     ProgressList& list_;
     size_t server_ = 0;

@@ -38,11 +38,15 @@ protected:
         s.servers = std::move(servers);
         s.vers = {"1.0.1"};
         s.file = "\\fish\\a.dll";
-        s.target = folder / "a.dll";
         s.md5 = rt::md5Hex(body);
         // Tight enough for a test to wait seconds, not minutes.
         s.stall = {1, 64, 1};
         return s;
+    }
+
+    // The staged file's place: "a.dll" in the test's folder.
+    GameFileFolder target() const {
+        return {checked(morvick::HeldFolder::open(folder.path())), "a.dll"};
     }
 
     // Nothing but the folder is left: no staged file, no part file.
@@ -77,7 +81,7 @@ TEST_F(FileJobTest, StalledAndTricklingAnswersAreRetriedAndFailedOverAsConnectio
         server.setFault(kPath, c.fault);
         server.log().clear();
         record = {};
-        FileJob job(settings({server.url("")}), record, list);
+        FileJob job(settings({server.url("")}), target(), record, list);
         job.run();
         EXPECT_NE(record.state, 2) << c.fault.describe();
         EXPECT_EQ(job.error(), "Failed to connect on 127.0.0.1:" + std::to_string(server.port()) +
@@ -91,7 +95,7 @@ TEST_F(FileJobTest, StalledAndTricklingAnswersAreRetriedAndFailedOverAsConnectio
     server.log().clear();
     record = {};
     {
-        FileJob job(settings({server.url(""), good.url("")}), record, list);
+        FileJob job(settings({server.url(""), good.url("")}), target(), record, list);
         job.run();
         EXPECT_EQ(record.state, 2) << job.error();
     }
@@ -104,7 +108,7 @@ TEST_F(FileJobTest, EndlessBodiesStopAtTheirLengthOrShortOfTheDisksReserve) {
     // Bytes beyond the announced length are never taken: the file is the announced filler.
     server.setFault(kPath, Fault::endlessBody(static_cast<int64_t>(body.size())));
     {
-        FileJob job(settings({server.url("")}), record, list);
+        FileJob job(settings({server.url("")}), target(), record, list);
         job.run();
         EXPECT_EQ(record.state, 3);
         EXPECT_EQ(job.error(), "MD5 of \\fish\\a.dll is " +
@@ -117,7 +121,7 @@ TEST_F(FileJobTest, EndlessBodiesStopAtTheirLengthOrShortOfTheDisksReserve) {
     server.setFault(kPath, Fault::endlessBody(int64_t{1} << 62));
     server.log().clear();
     {
-        FileJob job(settings({server.url("")}), record, list);
+        FileJob job(settings({server.url("")}), target(), record, list);
         EXPECT_THAT([&] { job.run(); },
                     ::testing::ThrowsMessage<rt::IoError>(HasSubstr("reserve of 67108864 bytes")));
     }
@@ -132,7 +136,7 @@ TEST_F(FileJobTest, EndlessBodiesStopAtTheirLengthOrShortOfTheDisksReserve) {
     FileJob::Settings s = settings({server.url("")});
     s.spaceReserve = free - (int64_t{8} << 20);
     {
-        FileJob job(s, record, list);
+        FileJob job(s, target(), record, list);
         EXPECT_THAT([&] { job.run(); },
                     ::testing::ThrowsMessage<rt::IoError>(HasSubstr("No room for ")));
     }

@@ -94,20 +94,22 @@ TEST(LocalListTest, BlanksAndLineEndsComeBackAsWritten) {
 
 TEST(AtomicFileTest, ASetOfCopiesTakesItsPlacesOnlyOnCommit) {
     rt::testing::TestFolder folder;
-    rt::File::saveContent(folder / "a.new", "A2");
+    rt::FileSystem::createDirectory(folder / "stage");
+    rt::File::saveContent(folder / "stage/a", "A2");
     rt::File::saveContent(folder / "a", "A1");
+    const std::string staging = folder / "stage";
     {
-        FileSetReplacement set;
-        set.copy(folder / "a.new", folder / "a");
+        FileSetReplacement set(folder.path(), folder.path());
+        set.copy(staging, "\\a");
         EXPECT_EQ(rt::File::getContent(folder / "a"), "A1");
-        EXPECT_THROW(set.copy(folder / "missing", folder / "b"), std::exception);
+        EXPECT_THROW(set.copy(staging, "\\b"), std::exception);
     }
-    EXPECT_EQ(rt::FileSystem::readDirectory(folder.path()), (Strings{"a", "a.new"}));
-    FileSetReplacement set;
-    set.copy(folder / "a.new", folder / "a");
+    EXPECT_EQ(rt::FileSystem::readDirectory(folder.path()), (Strings{"a", "stage"}));
+    FileSetReplacement set(folder.path(), folder.path());
+    set.copy(staging, "\\a");
     set.commit();
     EXPECT_EQ(rt::File::getContent(folder / "a"), "A2");
-    EXPECT_EQ(rt::FileSystem::readDirectory(folder.path()), (Strings{"a", "a.new"}));
+    EXPECT_EQ(rt::FileSystem::readDirectory(folder.path()), (Strings{"a", "stage"}));
 }
 
 TEST(SafePathTest, OnlyPathsInsideTheInstallationFolderAreSafe) {

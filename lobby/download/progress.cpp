@@ -5,17 +5,21 @@
 #include <cerrno>
 #include <cstring>
 
-#include "runtime/file_system.h"
+#include "lobby/download/game_folder.h"
 #include "runtime/io_error.h"
 #include "runtime/timer.h"
 
 namespace download {
 
-FileOutput::FileOutput(const std::string& path, int64_t reserve) : path_(path), reserve_(reserve) {
-    file_ = std::fopen(rt::FileSystem::diskPath(path).c_str(), "wb");
+FileOutput::FileOutput(const morvick::HeldFolder& folder, const std::string& name, int64_t reserve)
+    : path_(folder.pathOf(name)), reserve_(reserve) {
+    checked(folder.remove(name));
+    morvick::UniqueFd made = checked(folder.createFile(name, 0644));
+    file_ = ::fdopen(made.get(), "wb");
     if (file_ == nullptr) {
-        throw rt::IoError("Could not open " + path + " for writing: " + std::strerror(errno));
+        throw rt::IoError("Could not open " + path_ + " for writing: " + std::strerror(errno));
     }
+    made.release();
     // Bodies come in pieces of a few KB; write them to disk in larger blocks.
     std::setvbuf(file_, nullptr, _IOFBF, 1 << 18);
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "lobby/download/progress_list.h"
+#include "platform/shared/held_folder.h"
 #include "runtime/http_sink.h"
 #include "runtime/md5.h"
 
@@ -16,15 +17,17 @@ struct ProgressRecord : ProgressSnapshot {
     int32_t state = 0;
 };
 
-// A local file opened for writing raw bytes (truncating), with the MD5 digest of what was written;
-// closed on close() or destruction. It never takes the last `reserve` bytes of its file system's
-// free space: the room is checked before the first write and again after every kRoomCheckBytes,
-// and a write that would eat into the reserve throws rt::IoError instead.
+// A new local file for writing raw bytes, with the MD5 digest of what was written; closed on
+// close() or destruction. It is made anew in the held folder (whatever was at its name is
+// removed first), so nothing left at that name, a link or a hard link, is written through. It
+// never takes the last `reserve` bytes of its file system's free space: the room is checked
+// before the first write and again after every kRoomCheckBytes, and a write that would eat into
+// the reserve throws rt::IoError instead.
 class FileOutput {
 public:
     static constexpr int64_t kRoomCheckBytes = 1 << 20;
 
-    FileOutput(const std::string& path, int64_t reserve);
+    FileOutput(const morvick::HeldFolder& folder, const std::string& name, int64_t reserve);
     ~FileOutput();
     FileOutput(const FileOutput&) = delete;
     FileOutput& operator=(const FileOutput&) = delete;

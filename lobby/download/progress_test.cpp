@@ -4,7 +4,10 @@
 
 #include <vector>
 
+#include <unistd.h>
+
 #include "runtime/file.h"
+#include "runtime/file_system.h"
 #include "runtime/io_error.h"
 #include "runtime/md5.h"
 #include "runtime/test_folder.h"
@@ -23,12 +26,13 @@ protected:
     void SetUp() override { list.create(); }
 
     rt::testing::TestFolder folder;
+    morvick::HeldFolder held = std::move(morvick::HeldFolder::open(folder.path())).value();
     ProgressList list;
     ProgressRecord record{{7, 2, 1, 0, 0}, 0};
 };
 
 TEST_F(ProgressTest, AZeroLengthBodyIsCompleteAtOnceWithOneSnapshot) {
-    FileOutput out((folder / "a.bin"), 0);
+    FileOutput out(held, "a.bin", 0);
     Progress p(out, record, list);
     p.prepare(0);
     EXPECT_EQ(record.state, 2);
@@ -42,7 +46,7 @@ TEST_F(ProgressTest, AZeroLengthBodyIsCompleteAtOnceWithOneSnapshot) {
 }
 
 TEST_F(ProgressTest, ASmallBodyGivesOneSnapshotAtItsLastByte) {
-    FileOutput out((folder / "a.bin"), 0);
+    FileOutput out(held, "a.bin", 0);
     Progress p(out, record, list);
     p.prepare(1000);
     EXPECT_EQ(record.state, 1);
@@ -61,7 +65,7 @@ TEST_F(ProgressTest, ASmallBodyGivesOneSnapshotAtItsLastByte) {
 }
 
 TEST_F(ProgressTest, ALargerBodyGivesASnapshotPerWriteNewestFirst) {
-    FileOutput out((folder / "a.bin"), 0);
+    FileOutput out(held, "a.bin", 0);
     Progress p(out, record, list);
     p.prepare(10000);
     std::vector<uint8_t> piece(1000, 'y');
@@ -74,7 +78,7 @@ TEST_F(ProgressTest, ALargerBodyGivesASnapshotPerWriteNewestFirst) {
 
 TEST_F(ProgressTest, SnapshotsPutWhileTheListIsAbsentAreDropped) {
     list.drop();
-    FileOutput out((folder / "a.bin"), 0);
+    FileOutput out(held, "a.bin", 0);
     Progress p(out, record, list);
     p.prepare(0);
     list.create();
@@ -93,7 +97,7 @@ TEST_F(ProgressTest, AListNobodyDrainsKeepsOnlyItsNewestSnapshots) {
 
 TEST(FileOutputTest, TheDigestIsThatOfEveryByteWritten) {
     rt::testing::TestFolder folder;
-    FileOutput out((folder / "a.bin"), 0);
+    FileOutput out(std::move(morvick::HeldFolder::open(folder.path())).value(), "a.bin", 0);
     std::string text = "game data";
     out.writeBytes(reinterpret_cast<const uint8_t*>(text.data()), 4);
     for (size_t i = 4; i < text.size(); ++i) out.writeByte(static_cast<uint8_t>(text[i]));
@@ -101,21 +105,33 @@ TEST(FileOutputTest, TheDigestIsThatOfEveryByteWritten) {
     EXPECT_EQ(out.digest(), rt::md5Hex(text));
 }
 
-TEST(FileOutputTest, AFolderThatDoesNotExistNamesThePath) {
+TEST(FileOutputTest, TheFileIsMadeNewSoAHardLinkAtItsNameIsNeverWrittenThrough) {
     rt::testing::TestFolder folder;
-    std::string path = (folder / "missing/a.bin");
+    rt::File::saveContent(folder / "outside", "kept");
+    ASSERT_EQ(::link((folder / "outside").c_str(), (folder / "a.bin").c_str()), 0);
+    morvick::HeldFolder held = std::move(morvick::HeldFolder::open(folder.path())).value();
+    {
+        FileOutput out(held, "a.bin", 0);
+        out.writeByte('n');
+        out.close();
+    }
+    EXPECT_EQ(rt::File::getContent(folder / "a.bin"), "n");
+    EXPECT_EQ(rt::File::getContent(folder / "outside"), "kept");
+
+    // A name it cannot take is named in the failure.
+    rt::FileSystem::createDirectory(folder / "taken/inner");
     try {
-        FileOutput out(path, 0);
-        FAIL() << "opened " << path;
+        FileOutput out(held, "taken", 0);
+        FAIL() << "opened a folder";
     } catch (const std::exception& e) {
-        EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find(folder / "taken"), std::string::npos) << e.what();
     }
 }
 
 TEST_F(ProgressTest, NoByteIsWrittenIntoTheDisksReserve) {
     // A reserve beyond any disk's free space: no announced length and no write fits.
     const int64_t beyond = int64_t{1} << 62;
-    FileOutput out((folder / "a.bin"), beyond);
+    FileOutput out(held, "a.bin", beyond);
     Progress progress(out, record, list);
     EXPECT_THROW(progress.prepare(int64_t{1} << 40), rt::IoError);
     const uint8_t byte = 'x';
@@ -132,7 +148,7 @@ TEST_F(ProgressTest, NoByteIsWrittenIntoTheDisksReserve) {
     EXPECT_EQ(progress.cur(), 0);
 
     // Without a reserve the same length and byte go in.
-    FileOutput roomy((folder / "b.bin"), 0);
+    FileOutput roomy(held, "b.bin", 0);
     Progress accepted(roomy, record, list);
     accepted.prepare(1);
     accepted.writeBytes(&byte, 1);

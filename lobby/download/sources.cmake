@@ -7,12 +7,13 @@ add_library(morvicklobbydownload SHARED
     download/file_job.cpp
     download/file_pool.cpp
     download/game_file_lists.cpp
+    download/game_folder.cpp
     download/lobby_values.cpp
     download/progress.cpp
     download/progress_list.cpp
     download/safe_path.cpp
 )
-target_link_libraries(morvicklobbydownload PUBLIC morvicklobbyapp)
+target_link_libraries(morvicklobbydownload PUBLIC morvicklobbyapp held_folder)
 list(APPEND LOBBY_TESTS
     download/game_file_lists
     download/progress
@@ -23,7 +24,7 @@ list(APPEND LOBBY_THREADED_TESTS
 
 if(BUILD_TESTING)
 # Tests against loopback servers link the test server as well.
-foreach(t download_game download_library example_server file_job)
+foreach(t download_game download_library example_server file_job planted_links)
     morvick_test(lobby_download_${t}_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/${t}_test.cpp
         LIBS morvicklobby morvickbindings_fakehost testhttp msgloop LABELS threaded)
 endforeach()

@@ -122,7 +122,9 @@ std::pair<int, int> onScreen(const BrowserHost& host, int left, int top, int wid
 std::pair<int, int> boxPlace(BrowserHost& host, const std::shared_ptr<HostWindow>& owner,
                              const DialogPage& page) {
     XRect area{0, 0, host.options().screenWidth, host.options().screenHeight};
-    if (owner && owner->xWindow) area = host.desktop()->geometry(owner->xWindow);
+    if (owner && owner->xWindow) {
+        area = toProgramPixels(host.desktop()->geometry(owner->xWindow), host.desktop()->scale());
+    }
     return onScreen(host, area.x + (area.width - page.width) / 2,
                     area.y + (area.height - page.height) / 3, page.width, page.height);
 }
@@ -130,7 +132,9 @@ std::pair<int, int> boxPlace(BrowserHost& host, const std::shared_ptr<HostWindow
 std::pair<int, int> menuPlace(BrowserHost& host, const DialogPage& page) {
     int x = 0, y = 0;
     host.desktop()->pointerWithButton1(&x, &y);
-    return onScreen(host, x, y, page.width, page.height);
+    const double scale = host.desktop()->scale();
+    return onScreen(host, toProgramPixels(x, scale), toProgramPixels(y, scale), page.width,
+                    page.height);
 }
 
 // Chromium opens a new window in the state of the window last used, maximised over a maximised
@@ -142,12 +146,13 @@ constexpr int kMaxCorrections = 20;
 void keepPlace(BrowserHost& host, HostWindow& w, const XRect& wanted, int& corrections) {
     X11Desktop* desktop = host.desktop();
     if (!desktop || !w.xWindow || w.destroying || corrections >= kMaxCorrections ||
-        !desktop->viewable(w.xWindow) || desktop->geometry(w.xWindow) == wanted) {
+        !desktop->viewable(w.xWindow) ||
+        toProgramPixels(desktop->geometry(w.xWindow), desktop->scale()) == wanted) {
         return;
     }
     ++corrections;
     desktop->setDecorated(w.xWindow, false);
-    desktop->moveResize(w.xWindow, wanted);
+    desktop->moveResize(w.xWindow, toDisplayPixels(wanted, desktop->scale()));
 }
 
 // Whether a dialog's window had the keyboard focus and lost it, as the X server tells it on a

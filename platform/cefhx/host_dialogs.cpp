@@ -111,11 +111,12 @@ std::shared_ptr<HostWindow> boxOwner(BrowserHost& host) {
     return newest;
 }
 
-// A top-left corner that keeps width x height on the screen.
-std::pair<int, int> onScreen(const BrowserHost& host, int left, int top, int width, int height) {
-    const ChromiumOptions& o = host.options();
-    return {std::clamp(left, 0, std::max(0, o.screenWidth - width)),
-            std::clamp(top, 0, std::max(0, o.screenHeight - height))};
+// A top-left corner that keeps width x height in the work area (off the desktop's panels).
+std::pair<int, int> onScreen(BrowserHost& host, int left, int top, int width, int height) {
+    XRect screen, work;
+    host.screenArea(&screen, &work);
+    return {std::clamp(left, work.x, std::max(work.x, work.x + work.width - width)),
+            std::clamp(top, work.y, std::max(work.y, work.y + work.height - height))};
 }
 
 // Centred on the owner's client area (a little above the middle), else on the screen.

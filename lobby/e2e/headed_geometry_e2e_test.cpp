@@ -1,9 +1,9 @@
-// The real MorvickNew headed on a private Xvfb, under two window managers, at two screen sizes and
-// at device scales 2 and 1.5: what a person sees of its windows. The tour waits on a gate file at
-// each stop while the test looks through X: every program window (with the window manager's
-// frame) lies inside the work area, the lobby maximised after the login has the bounding shape
-// of the region its on_size gives for its size, and the root window shows the lobby's Quit and
-// Log out buttons where the page says they are.
+// The real MorvickNew headed on a private Xvfb, under openbox and icewm (and fluxbox), at two
+// screen sizes and at device scales 2 and 1.5: what a person sees of its windows. The tour waits on
+// a gate file at each stop while the test looks through X: every program window (with the window
+// manager's frame) lies inside the work area, the lobby maximised after the login has the bounding
+// shape of the region its on_size gives for its size, and the root window shows the lobby's Quit
+// and Log out buttons where the page says they are.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -335,6 +335,9 @@ INSTANTIATE_TEST_SUITE_P(Icewm, HeadedGeometryE2eTest,
                                            Screen{"icewm", 2560, 1440, 192},
                                            Screen{"icewm", 1920, 1080, 144}),
                          nameOf);
+// A third window manager, with a tool bar of its own, at the small screen.
+INSTANTIATE_TEST_SUITE_P(Fluxbox, HeadedGeometryE2eTest,
+                         ::testing::Values(Screen{"fluxbox", 1280, 720}), nameOf);
 
 }  // namespace
 }  // namespace e2e

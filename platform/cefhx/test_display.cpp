@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <stdexcept>
 
 namespace cefhx::testing {
@@ -25,7 +26,8 @@ Display* dpy(void* d) {
     return static_cast<Display*>(d);
 }
 
-pid_t spawn(std::vector<std::string> args, int keepFd) {
+// The child gets `home` as its HOME when one is given.
+pid_t spawn(std::vector<std::string> args, int keepFd, const std::string& home = "") {
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -42,6 +44,7 @@ pid_t spawn(std::vector<std::string> args, int keepFd) {
         for (int fd = 3; fd < 1024; ++fd) {
             if (fd != keepFd) close(fd);
         }
+        if (!home.empty()) setenv("HOME", home.c_str(), 1);
         execvp(argv[0], argv.data());
         _exit(127);
     }
@@ -110,7 +113,13 @@ TestDisplay::TestDisplay(const Options& options) {
         throw std::runtime_error("no such test window manager: " + options.windowManager);
     }
     XSelectInput(d, root, PropertyChangeMask);
-    windowManager_ = spawn({options.windowManager}, -1);
+    if (options.windowManager == "fluxbox") {
+        // It writes its settings into the home folder: a folder of the display's own.
+        char home[] = "/tmp/test-display-home-XXXXXX";
+        if (!mkdtemp(home)) throw std::runtime_error("no home folder for fluxbox");
+        home_ = home;
+    }
+    windowManager_ = spawn({options.windowManager}, -1, home_);
     // The window manager runs once it has announced itself on the root window, and manages
     // windows once it lists its clients (icewm announces itself before).
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -134,6 +143,10 @@ TestDisplay::~TestDisplay() {
     if (display_) XCloseDisplay(dpy(display_));
     endProcess(windowManager_);
     endProcess(server_);
+    if (!home_.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(home_, ignored);
+    }
 }
 
 std::vector<XWindowId> TestDisplay::viewableClients() {

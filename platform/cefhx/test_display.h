@@ -64,6 +64,7 @@ private:
     std::string name_;
     pid_t server_ = -1;
     pid_t windowManager_ = -1;
+    std::string home_;         // the window manager's own home folder, when it needs one
     void* display_ = nullptr;  // Display*
 };
 

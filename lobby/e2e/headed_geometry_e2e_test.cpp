@@ -105,18 +105,30 @@ protected:
     }
 
     // The viewable program window whose title starts with the text; 0 when none.
-    XWindowId windowTitled(TestDisplay& display, const std::string& start) {
+    static XWindowId windowTitled(TestDisplay& display, const std::string& start) {
         for (XWindowId w : display.viewableClients()) {
             if (display.title(w).rfind(start, 0) == 0) return w;
         }
         return 0;
     }
 
+    // What shows, for a complaint: the viewable windows' titles and client areas.
+    static std::string shown(TestDisplay& display) {
+        std::ostringstream out;
+        for (XWindowId w : display.viewableClients()) {
+            const XRect r = display.clientArea(w);
+            out << " [" << display.title(w) << " " << r.x << "," << r.y << " " << r.width << "x"
+                << r.height << "]";
+        }
+        return out.str();
+    }
+
     // Every viewable window, with the frame the window manager gives it, inside the work area.
     static std::string insideWorkArea(TestDisplay& display) {
         const XRect area = display.workArea();
         for (XWindowId w : display.viewableClients()) {
-            XRect r = display.clientArea(w);
+            const XRect client = display.clientArea(w);
+            XRect r = client;
             const std::vector<long> frame = display.frameExtents(w);
             if (frame.size() == 4) {
                 r.x -= static_cast<int>(frame[0]);
@@ -128,8 +140,9 @@ protected:
                 r.y + r.height > area.y + area.height) {
                 std::ostringstream out;
                 out << display.title(w) << " at " << r.x << "," << r.y << " " << r.width << "x"
-                    << r.height << " leaves the work area " << area.x << "," << area.y << " "
-                    << area.width << "x" << area.height;
+                    << r.height << " (client " << client.x << "," << client.y << " " << client.width
+                    << "x" << client.height << ") leaves the work area " << area.x << "," << area.y
+                    << " " << area.width << "x" << area.height;
                 return out.str();
             }
         }
@@ -253,7 +266,7 @@ TEST_P(HeadedGeometryE2eTest, WindowsStayInTheWorkAreaAndTheLobbyShowsWhole) {
     ASSERT_TRUE(reached(atLogin)) << tourLog();
     EXPECT_EQ(settle([&]() -> std::string {
                   const XWindowId login = windowTitled(display, "Login");
-                  if (!login) return "no login window";
+                  if (!login) return "no login window:" + shown(display);
                   const XRect client = display.clientArea(login);
                   const XRect inProgram = cefhx::toProgramPixels(client, scale());
                   const int width = inProgram.width;
@@ -278,7 +291,7 @@ TEST_P(HeadedGeometryE2eTest, WindowsStayInTheWorkAreaAndTheLobbyShowsWhole) {
     EXPECT_EQ(
         settle([&]() -> std::string {
             const XWindowId lobby = windowTitled(display, "Lobby");
-            if (!lobby) return "no lobby window";
+            if (!lobby) return "no lobby window:" + shown(display);
             const std::vector<std::string> state = display.netWmState(lobby);
             if (std::count(state.begin(), state.end(), "_NET_WM_STATE_MAXIMIZED_VERT") != 1) {
                 return "the lobby is not maximised";
@@ -313,7 +326,8 @@ TEST_P(HeadedGeometryE2eTest, WindowsStayInTheWorkAreaAndTheLobbyShowsWhole) {
     // A game window the program sizes and centres by the work area's metrics.
     ASSERT_TRUE(reached(atQuiz)) << tourLog();
     EXPECT_EQ(settle([&]() -> std::string {
-                  if (!windowTitled(display, "Page game")) return "no game window";
+                  if (!windowTitled(display, "Page game"))
+                      return "no game window:" + shown(display);
                   return insideWorkArea(display);
               }),
               "");

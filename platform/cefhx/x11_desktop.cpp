@@ -339,11 +339,23 @@ void X11Desktop::setTitle(XWindowId w, const std::string& utf8) {
 
 void X11Desktop::setDecorated(XWindowId w, bool decorated) {
     Impl& x = *impl_;
+    const std::vector<unsigned long> frame = x.cardinals(w, x.netFrameExtents, XA_CARDINAL);
+    const bool framed = std::any_of(frame.begin(), frame.end(), [](unsigned long v) { return v; });
+    const bool mapped = viewable(w);
+    const XRect before = mapped ? geometry(w) : XRect{};
     // flags (decorations given), functions, decorations, input mode, status.
     long hints[5] = {2, 0, decorated ? 1 : 0, 0, 0};
     XChangeProperty(x.display, w, x.motifHints, x.motifHints, 32, PropModeReplace,
                     reinterpret_cast<unsigned char*>(hints), 5);
     XFlush(x.display);
+    if (!mapped || frame.size() != 4 || framed == decorated) return;
+    // A window manager that takes a shown window's frame off (or puts one on) may keep the
+    // frame's corner where it was, so the client area moves by the title bar, off the top of the
+    // screen for a window at the top. Once the frame has changed, the client goes back.
+    x.waitUntil(kFrameTimeoutMs,
+                [&] { return x.cardinals(w, x.netFrameExtents, XA_CARDINAL) != frame; });
+    const XRect after = geometry(w);
+    if (after.x != before.x || after.y != before.y) moveResize(w, before);
 }
 
 void X11Desktop::setOwner(XWindowId w, XWindowId owner) {

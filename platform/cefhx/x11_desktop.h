@@ -75,8 +75,11 @@ public:
     // Asks the window manager to iconify the window (ICCCM WM_CHANGE_STATE).
     void iconify(XWindowId w);
     void setTitle(XWindowId w, const std::string& utf8);
-    // Asks the window manager for no decorations (or its usual ones) through _MOTIF_WM_HINTS.
+    // Asks the window manager for no decorations (or its usual ones) through _MOTIF_WM_HINTS;
+    // a shown window's client area keeps its place (waiting up to kFrameTimeoutMs for the
+    // window manager to change the frame).
     void setDecorated(XWindowId w, bool decorated);
+    static constexpr int kFrameTimeoutMs = 1000;
     // Makes the window a modal dialog of owner (WM_TRANSIENT_FOR, _NET_WM_STATE_MODAL): the
     // window manager keeps it above its owner and gives it the focus.
     void setOwner(XWindowId w, XWindowId owner);

@@ -281,7 +281,8 @@ TEST_P(HeadedGeometryE2eTest, WindowsStayInTheWorkAreaAndTheLobbyShowsWhole) {
                   }
                   return insideWorkArea(display);
               }),
-              "");
+              "")
+        << run.output();
     screenshot(display, "01-login");
     go("01-login");
 
@@ -330,7 +331,8 @@ TEST_P(HeadedGeometryE2eTest, WindowsStayInTheWorkAreaAndTheLobbyShowsWhole) {
                       return "no game window:" + shown(display);
                   return insideWorkArea(display);
               }),
-              "");
+              "")
+        << run.output();
     screenshot(display, "03-quiz");
     go("03-quiz");
 

@@ -339,6 +339,9 @@ void X11Desktop::setTitle(XWindowId w, const std::string& utf8) {
 
 void X11Desktop::setDecorated(XWindowId w, bool decorated) {
     Impl& x = *impl_;
+    // Hints the window manager has already: nothing changes, nothing to wait for.
+    const std::vector<unsigned long> asked = x.cardinals(w, x.motifHints, x.motifHints);
+    if (asked.size() >= 3 && (asked[0] & 2) && (asked[2] != 0) == decorated) return;
     const std::vector<unsigned long> frame = x.cardinals(w, x.netFrameExtents, XA_CARDINAL);
     const bool framed = std::any_of(frame.begin(), frame.end(), [](unsigned long v) { return v; });
     const bool mapped = viewable(w);

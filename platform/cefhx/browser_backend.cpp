@@ -74,7 +74,9 @@ public:
     void setGlobalApp(const Value& app) override { host().setGlobalApp(app); }
     void requestQuit() override { host().requestQuit(); }
     ScreenSize screen() override {
-        return {host().options().screenWidth, host().options().screenHeight};
+        XRect screen, workArea;
+        host().screenArea(&screen, &workArea);
+        return {screen.width, screen.height, workArea.width, workArea.height};
     }
     int registerHotKey(const SharedWindow& w, const std::string& name, int modifiers,
                        int key) override {

@@ -149,8 +149,13 @@ morvick::Expected<void> BrowserHost::start(const ChromiumOptions& options) {
         return started;
     }
     connect(chromium_.commandFd(), chromium_.eventFd());
-    // System metrics describe the screen the windows are on.
-    if (desktop_) desktop_->screenSize(&options_.screenWidth, &options_.screenHeight);
+    // System metrics describe the screen the windows are on, in the program's pixels.
+    if (desktop_) {
+        XRect screen, workArea;
+        screenArea(&screen, &workArea);
+        options_.screenWidth = screen.width;
+        options_.screenHeight = screen.height;
+    }
     if (desktop_ && ml_watch_fd(desktop_->connectionFd(), POLLIN, 0, &BrowserHost::desktopReadable,
                                 this, &desktopWatch_) != ML_OK) {
         desktopWatch_ = 0;
@@ -348,6 +353,28 @@ void BrowserHost::destroyWindow(const std::shared_ptr<HostWindow>& w) {
     windows_.erase(w->hwnd());
 }
 
+void BrowserHost::screenArea(XRect* screen, XRect* workArea) {
+    std::unique_ptr<X11Desktop> opened;
+    X11Desktop* x = desktop_.get();
+    const morvick::Expected<bool> headless = chooseHeadless(BrowserEnvironment::current());
+    if (!x && !running_ && !transport_->isOpen() && headless && !*headless) {
+        opened = X11Desktop::open();
+        x = opened.get();
+    }
+    if (!x) {
+        *screen = {0, 0, options_.screenWidth, options_.screenHeight};
+        *workArea = *screen;
+        return;
+    }
+    x->screenSize(&screen->width, &screen->height);
+    *screen = toProgramPixels(XRect{0, 0, screen->width, screen->height}, x->scale());
+    *workArea = toProgramPixels(x->workArea(), x->scale());
+}
+
+void BrowserHost::afterDispatch() {
+    if (desktop_ && !desktopCheckPosted_ && desktop_->eventsWaiting()) checkDesktopSoon();
+}
+
 void BrowserHost::showWindow(const std::shared_ptr<HostWindow>& w, bool visible) {
     w->visible = visible;
     if (options_.headless) return;
@@ -357,18 +384,26 @@ void BrowserHost::showWindow(const std::shared_ptr<HostWindow>& w, bool visible)
         } else {
             desktop_->hide(w->xWindow);
         }
+        checkDesktopSoon();
     }
     applyBounds(*w);
 }
 
 void BrowserHost::setWindowProperty(const std::shared_ptr<HostWindow>& w, WindowProperty id,
                                     const rt::Value& v) {
+    const int width = w->intProperty(WindowProperty::Width);
+    const int height = w->intProperty(WindowProperty::Height);
     const uint32_t notice = changeWindowProperty(*w, id, v);
     applyBounds(*w);
     if (id == WindowProperty::Caption && desktop_ && w->xWindow) {
         desktop_->setDecorated(w->xWindow, w->flagProperty(WindowProperty::Caption));
     }
     if (notice) ml_post(w->hwnd(), notice, 0, 0);
+    // A restore gives back the size the window had before it was maximised.
+    if (notice != kSizedMessage && (width != w->intProperty(WindowProperty::Width) ||
+                                    height != w->intProperty(WindowProperty::Height))) {
+        ml_post(w->hwnd(), kSizedMessage, 0, 0);
+    }
 }
 
 void BrowserHost::applyBounds(HostWindow& w) {

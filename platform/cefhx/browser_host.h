@@ -68,6 +68,9 @@ public:
     SingleInstance& singleInstance() { return instance_; }
     // The host's X display connection; null headless or without X.
     X11Desktop* desktop() const { return desktop_.get(); }
+    // The screen and the work area the system metrics describe, in the program's pixels: the
+    // X display's (looked at now when the host has not opened it yet), else the headless screen.
+    void screenArea(XRect* screen, XRect* workArea);
 
     void setFilterPaths(std::vector<std::string> paths);
     const std::vector<std::string>& filterPaths() const { return filterPaths_; }
@@ -152,12 +155,18 @@ private:
     void findXWindowLater(ml_hwnd hwnd);
     void applyDesktopState(HostWindow& w);
     void applyShape(HostWindow& w);
+    // Takes the size and place the desktop shows for the window into its properties (in the
+    // program's pixels); a new size reaches the program as on_size.
+    void followGeometry(HostWindow& w);
     void applyOwner(HostWindow& w);
     // Puts a window's rounded shape back when Chromium replaced it (it sets shapes of its own
     // on size and state changes); runs when the X connection has events, and soon after the
     // host used the connection (events may wait in Xlib's queue then).
     void onDesktopEvents();
     void checkDesktopSoon();
+    // After each message the loop dispatched: events the host's own requests read off the X
+    // connection wait in Xlib's queue, where its descriptor no longer tells of them.
+    void afterDispatch();
     static void desktopReadable(int fd, unsigned revents, void* arg);
     // Stops watching the X connection and closes it.
     void closeDesktop();

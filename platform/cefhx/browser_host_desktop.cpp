@@ -171,12 +171,32 @@ void BrowserHost::applyShape(HostWindow& w) {
         desktop_->setShape(w.xWindow, {});
         return;
     }
+    // The region is in the program's pixels: each edge and the corners at the display's.
+    const double scale = desktop_->scale();
+    int px[6];
+    for (size_t i = 0; i < 6; ++i) px[i] = toDisplayPixels(w.round[i], scale);
     const XRect area = desktop_->geometry(w.xWindow);
-    const std::vector<XRect> wanted = roundedShape(w.round[0], w.round[1], w.round[2], w.round[3],
-                                                   w.round[4], w.round[5], area.width, area.height);
+    const std::vector<XRect> wanted =
+        roundedShape(px[0], px[1], px[2], px[3], px[4], px[5], area.width, area.height);
     desktop_->watchShape(w.xWindow);
     if (desktop_->shape(w.xWindow) != wanted) desktop_->setShape(w.xWindow, wanted);
     checkDesktopSoon();
+}
+
+void BrowserHost::followGeometry(HostWindow& w) {
+    if (!desktop_ || !w.xWindow || w.destroying || !desktop_->viewable(w.xWindow)) return;
+    const XRect area = toProgramPixels(desktop_->geometry(w.xWindow), desktop_->scale());
+    if (area.width <= 0 || area.height <= 0) return;
+    const bool sized = area.width != w.intProperty(WindowProperty::Width) ||
+                       area.height != w.intProperty(WindowProperty::Height);
+    w.setProperty(WindowProperty::Left, area.x);
+    w.setProperty(WindowProperty::Top, area.y);
+    w.setProperty(WindowProperty::Width, area.width);
+    w.setProperty(WindowProperty::Height, area.height);
+    // The shape is clipped to the window: a new size needs it again, and the program's on_size
+    // may give a region of its own for the size.
+    applyShape(w);
+    if (sized) ml_post(w.hwnd(), kSizedMessage, 0, 0);
 }
 
 void BrowserHost::desktopReadable(int, unsigned, void* arg) {
@@ -197,6 +217,11 @@ void BrowserHost::checkDesktopSoon() {
 
 void BrowserHost::onDesktopEvents() {
     if (!desktop_) return;
+    for (XWindowId changed : desktop_->geometryChanges()) {
+        for (const auto& [hwnd, w] : windows_) {
+            if (w->xWindow == changed) followGeometry(*w);
+        }
+    }
     for (XWindowId changed : desktop_->shapeChanges()) {
         for (const auto& [hwnd, w] : windows_) {
             if (w->xWindow == changed && !w->destroying && w->round.size() == 6) applyShape(*w);
@@ -230,9 +255,10 @@ void BrowserHost::dragWindow(const std::shared_ptr<HostWindow>& w, MoveResize wh
     if (!desktop_ || !w->xWindow) return;
     if (drag_) drag_->stop();
     const ml_hwnd hwnd = w->hwnd();
-    drag_ = PointerDrag::start(*desktop_, w->xWindow, what, [this, hwnd](const XRect& last) {
+    drag_ = PointerDrag::start(*desktop_, w->xWindow, what, [this, hwnd](const XRect& moved) {
         std::shared_ptr<HostWindow> w = windowByHwnd(hwnd);
-        if (!w || w->destroying) return;
+        if (!w || w->destroying || !desktop_) return;
+        const XRect last = toProgramPixels(moved, desktop_->scale());
         const bool sized = last.width != w->intProperty(WindowProperty::Width) ||
                            last.height != w->intProperty(WindowProperty::Height);
         w->setProperty(WindowProperty::Left, last.x);
@@ -240,6 +266,7 @@ void BrowserHost::dragWindow(const std::shared_ptr<HostWindow>& w, MoveResize wh
         w->setProperty(WindowProperty::Width, last.width);
         w->setProperty(WindowProperty::Height, last.height);
         if (sized) ml_post(hwnd, kSizedMessage, 0, 0);
+        checkDesktopSoon();
     });
 }
 

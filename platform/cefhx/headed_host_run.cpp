@@ -18,6 +18,11 @@ HeadedHostRun& headedRun() {
 }
 
 int runHeadedHost(const std::string& pageBackground, const std::function<int()>& tests) {
+    return runHeadedHost(pageBackground, TestDisplay::Options{1280, 800}, tests);
+}
+
+int runHeadedHost(const std::string& pageBackground, const TestDisplay::Options& screen,
+                  const std::function<int()>& tests) {
     HeadedHostRun& run = headedRun();
     char folder[] = "/tmp/cefhx-headed-XXXXXX";
     if (!mkdtemp(folder)) return 2;
@@ -29,7 +34,7 @@ int runHeadedHost(const std::string& pageBackground, const std::function<int()>&
     setenv("CEFHX_HEADLESS", "0", 1);
     int result = 1;
     try {
-        TestDisplay display(1280, 800);
+        TestDisplay display(screen);
         run.display = &display;
         run.x = X11Desktop::open();
         try {

@@ -23,7 +23,10 @@ struct HeadedHostRun {
 HeadedHostRun& headedRun();
 
 // Answers what `tests` answered, or 1 when the display or the host did not run, or a browser
-// process was left. The page's body has the given background colour.
+// process was left. The page's body has the given background colour; the screen is 1280x800
+// under openbox unless given.
 int runHeadedHost(const std::string& pageBackground, const std::function<int()>& tests);
+int runHeadedHost(const std::string& pageBackground, const TestDisplay::Options& screen,
+                  const std::function<int()>& tests);
 
 }  // namespace cefhx::testing

@@ -28,10 +28,12 @@ enum class KeyEventType { Up, RawDown, Char };
 
 using SharedWindow = std::shared_ptr<HostWindow>;
 
-// The screen the system metrics describe.
+// The screen the system metrics describe, and the size of its work area (0: the whole screen).
 struct ScreenSize {
     int width = 0;
     int height = 0;
+    int workWidth = 0;
+    int workHeight = 0;
 };
 
 class HostBackend {

@@ -111,18 +111,21 @@ std::shared_ptr<HostWindow> boxOwner(BrowserHost& host) {
     return newest;
 }
 
-// A top-left corner that keeps width x height on the screen.
-std::pair<int, int> onScreen(const BrowserHost& host, int left, int top, int width, int height) {
-    const ChromiumOptions& o = host.options();
-    return {std::clamp(left, 0, std::max(0, o.screenWidth - width)),
-            std::clamp(top, 0, std::max(0, o.screenHeight - height))};
+// A top-left corner that keeps width x height in the work area (off the desktop's panels).
+std::pair<int, int> onScreen(BrowserHost& host, int left, int top, int width, int height) {
+    XRect screen, work;
+    host.screenArea(&screen, &work);
+    return {std::clamp(left, work.x, std::max(work.x, work.x + work.width - width)),
+            std::clamp(top, work.y, std::max(work.y, work.y + work.height - height))};
 }
 
 // Centred on the owner's client area (a little above the middle), else on the screen.
 std::pair<int, int> boxPlace(BrowserHost& host, const std::shared_ptr<HostWindow>& owner,
                              const DialogPage& page) {
     XRect area{0, 0, host.options().screenWidth, host.options().screenHeight};
-    if (owner && owner->xWindow) area = host.desktop()->geometry(owner->xWindow);
+    if (owner && owner->xWindow) {
+        area = toProgramPixels(host.desktop()->geometry(owner->xWindow), host.desktop()->scale());
+    }
     return onScreen(host, area.x + (area.width - page.width) / 2,
                     area.y + (area.height - page.height) / 3, page.width, page.height);
 }
@@ -130,7 +133,9 @@ std::pair<int, int> boxPlace(BrowserHost& host, const std::shared_ptr<HostWindow
 std::pair<int, int> menuPlace(BrowserHost& host, const DialogPage& page) {
     int x = 0, y = 0;
     host.desktop()->pointerWithButton1(&x, &y);
-    return onScreen(host, x, y, page.width, page.height);
+    const double scale = host.desktop()->scale();
+    return onScreen(host, toProgramPixels(x, scale), toProgramPixels(y, scale), page.width,
+                    page.height);
 }
 
 // Chromium opens a new window in the state of the window last used, maximised over a maximised
@@ -142,12 +147,13 @@ constexpr int kMaxCorrections = 20;
 void keepPlace(BrowserHost& host, HostWindow& w, const XRect& wanted, int& corrections) {
     X11Desktop* desktop = host.desktop();
     if (!desktop || !w.xWindow || w.destroying || corrections >= kMaxCorrections ||
-        !desktop->viewable(w.xWindow) || desktop->geometry(w.xWindow) == wanted) {
+        !desktop->viewable(w.xWindow) ||
+        toProgramPixels(desktop->geometry(w.xWindow), desktop->scale()) == wanted) {
         return;
     }
     ++corrections;
     desktop->setDecorated(w.xWindow, false);
-    desktop->moveResize(w.xWindow, wanted);
+    desktop->moveResize(w.xWindow, toDisplayPixels(wanted, desktop->scale()));
 }
 
 // Whether a dialog's window had the keyboard focus and lost it, as the X server tells it on a

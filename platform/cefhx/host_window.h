@@ -74,6 +74,10 @@ public:
     int browserWindowId = 0;
     // A minimised window that was maximised comes back maximised when restored.
     bool maximizeOnRestore = false;
+    // The left, top, width and height a maximised or full-screen window had before (its size
+    // properties follow the desktop meanwhile) and gets back when it returns to normal; empty
+    // in the normal state.
+    std::vector<int> normalBounds;
     // The state Chromium's window was last sent ("normal", "minimized", ...; empty before any).
     std::string browserState;
     // With a display: Chromium's X window for this window once found (0 until then), whether

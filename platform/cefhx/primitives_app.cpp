@@ -37,7 +37,10 @@ value cef_app_setglobalapp(value app) {
 value cef_getsystemmetrics(value index) {
     return guarded("cef_getsystemmetrics", [&] {
         const ScreenSize screen = hostBackend().screen();
-        return Value(systemMetric(intArg(index), screen.width, screen.height));
+        return Value(systemMetric(
+            intArg(index),
+            {screen.width, screen.height, screen.workWidth > 0 ? screen.workWidth : screen.width,
+             screen.workHeight > 0 ? screen.workHeight : screen.height}));
     });
 }
 value cef_unicode2ansi(value s) {

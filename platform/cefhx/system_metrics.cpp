@@ -4,22 +4,26 @@ namespace cefhx {
 namespace {
 
 constexpr int kCaptionHeight = 23;
-constexpr int kFrame = 4;
 constexpr int kFixedFrame = 3;
+// A program window's client area is its whole X window: the decorations of a window that has
+// them are the window manager's, around it, and a frame-less one has none. So a window's
+// region, which the program places by the sizing frame, starts at the window's corner.
+constexpr int kSizingFrame = 0;
 
 }  // namespace
 
-int systemMetric(int index, int w, int h) {
+int systemMetric(int index, const MetricsScreen& s) {
     switch (index) {
         case 0:   // screen width
-        case 16:  // full-screen client width
         case 78:  // virtual screen width
-            return w;
+            return s.width;
         case 1:   // screen height
         case 79:  // virtual screen height
-            return h;
-        case 17:  // full-screen client height: the screen less a caption (there is no task bar)
-            return h - kCaptionHeight;
+            return s.height;
+        case 16:  // full-screen client width: the work area's
+            return s.workWidth;
+        case 17:  // full-screen client height: the work area's less a caption
+            return s.workHeight - kCaptionHeight;
         case 4:  // caption height
             return kCaptionHeight;
         case 5:  // border width and height
@@ -30,11 +34,11 @@ int systemMetric(int index, int w, int h) {
             return kFixedFrame;
         case 32:  // sizing frame
         case 33:
-            return kFrame;
-        case 61:  // a maximised window
-            return w + 2 * kFrame;
+            return kSizingFrame;
+        case 61:  // a maximised window: the work area
+            return s.workWidth + 2 * kSizingFrame;
         case 62:
-            return h + 2 * kFrame;
+            return s.workHeight + 2 * kSizingFrame;
         case 80:  // monitors
             return 1;
         default:

@@ -4,6 +4,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/shape.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sched.h>
@@ -15,6 +16,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <stdexcept>
 
 namespace cefhx::testing {
@@ -24,7 +26,8 @@ Display* dpy(void* d) {
     return static_cast<Display*>(d);
 }
 
-pid_t spawn(std::vector<std::string> args, int keepFd) {
+// The child gets `home` as its HOME when one is given.
+pid_t spawn(std::vector<std::string> args, int keepFd, const std::string& home = "") {
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -41,6 +44,7 @@ pid_t spawn(std::vector<std::string> args, int keepFd) {
         for (int fd = 3; fd < 1024; ++fd) {
             if (fd != keepFd) close(fd);
         }
+        if (!home.empty()) setenv("HOME", home.c_str(), 1);
         execvp(argv[0], argv.data());
         _exit(127);
     }
@@ -72,7 +76,9 @@ std::vector<long> longs(Display* d, Window w, const char* name, Atom type) {
 
 }  // namespace
 
-TestDisplay::TestDisplay(int width, int height) {
+TestDisplay::TestDisplay(const Options& options) {
+    const int width = options.width;
+    const int height = options.height;
     int ready[2];
     if (pipe(ready) != 0) throw std::runtime_error("pipe for Xvfb's display number");
     // Xvfb picks a free display and writes its number to the descriptor: no guessing, no clash
@@ -93,13 +99,34 @@ TestDisplay::TestDisplay(int width, int height) {
     if (!display_) throw std::runtime_error("cannot open the display " + name_);
     Display* d = dpy(display_);
     Window root = DefaultRootWindow(d);
+    if (options.dpi != 96) {
+        // As xrdb puts it; the server keeps it while this connection stays open.
+        const std::string resources = "Xft.dpi:\t" + std::to_string(options.dpi) + "\n";
+        XChangeProperty(d, root, XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(resources.data()),
+                        static_cast<int>(resources.size()));
+        XSync(d, False);
+    }
+    if (options.windowManager.empty()) return;
+    if (options.windowManager != "openbox" && options.windowManager != "fluxbox" &&
+        options.windowManager != "icewm") {
+        throw std::runtime_error("no such test window manager: " + options.windowManager);
+    }
     XSelectInput(d, root, PropertyChangeMask);
-    windowManager_ = spawn({"openbox"}, -1);
-    // The window manager runs once it has announced itself on the root window.
+    if (options.windowManager == "fluxbox") {
+        // It writes its settings into the home folder: a folder of the display's own.
+        char home[] = "/tmp/test-display-home-XXXXXX";
+        if (!mkdtemp(home)) throw std::runtime_error("no home folder for fluxbox");
+        home_ = home;
+    }
+    windowManager_ = spawn({options.windowManager}, -1, home_);
+    // The window manager runs once it has announced itself on the root window, and manages
+    // windows once it lists its clients (icewm announces itself before).
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (longs(d, root, "_NET_SUPPORTING_WM_CHECK", XA_WINDOW).empty()) {
+    while (longs(d, root, "_NET_SUPPORTING_WM_CHECK", XA_WINDOW).empty() ||
+           longs(d, root, "_NET_WORKAREA", XA_CARDINAL).empty()) {
         if (std::chrono::steady_clock::now() > deadline) {
-            throw std::runtime_error("openbox did not start on " + name_);
+            throw std::runtime_error(options.windowManager + " did not start on " + name_);
         }
         if (XPending(d) == 0) {
             pollfd p{ConnectionNumber(d), POLLIN, 0};
@@ -116,6 +143,10 @@ TestDisplay::~TestDisplay() {
     if (display_) XCloseDisplay(dpy(display_));
     endProcess(windowManager_);
     endProcess(server_);
+    if (!home_.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(home_, ignored);
+    }
 }
 
 std::vector<XWindowId> TestDisplay::viewableClients() {
@@ -234,6 +265,28 @@ void TestDisplay::askToClose(XWindowId w) {
     e.xclient.data.l[1] = CurrentTime;
     XSendEvent(d, w, False, NoEventMask, &e);
     XSync(d, False);
+}
+
+std::vector<XRect> TestDisplay::boundingShape(XWindowId w) {
+    Display* d = dpy(display_);
+    std::vector<XRect> out;
+    int count = 0, ordering = 0;
+    XRectangle* rects = XShapeGetRectangles(d, w, ShapeBounding, &count, &ordering);
+    for (int i = 0; i < count; ++i) {
+        out.push_back({rects[i].x, rects[i].y, rects[i].width, rects[i].height});
+    }
+    if (rects) XFree(rects);
+    return out;
+}
+
+XRect TestDisplay::workArea() {
+    Display* d = dpy(display_);
+    std::vector<long> area = longs(d, DefaultRootWindow(d), "_NET_WORKAREA", XA_CARDINAL);
+    if (area.size() >= 4) {
+        return {static_cast<int>(area[0]), static_cast<int>(area[1]), static_cast<int>(area[2]),
+                static_cast<int>(area[3])};
+    }
+    return {0, 0, DisplayWidth(d, DefaultScreen(d)), DisplayHeight(d, DefaultScreen(d))};
 }
 
 std::vector<unsigned char> TestDisplay::screenRgb(int* width, int* height) {

@@ -1,6 +1,6 @@
-// Test support: a private X server (Xvfb) with a window manager (openbox) for headed tests,
-// started and stopped by the test itself, and a second X client that looks at what the screen
-// shows and plays the pointer through XTest.
+// Test support: a private X server (Xvfb) with a window manager (openbox by default) for headed
+// tests, started and stopped by the test itself, and a second X client that looks at what the
+// screen shows and plays the pointer through XTest.
 #pragma once
 
 #include <sys/types.h>
@@ -14,9 +14,17 @@ namespace cefhx::testing {
 
 class TestDisplay {
 public:
-    // Starts Xvfb on a free display (screen width x height) and openbox, waits until the window
+    struct Options {
+        int width = 1600;
+        int height = 1000;
+        int dpi = 96;
+        std::string windowManager = "openbox";
+    };  // windowManager: "openbox", "fluxbox", "icewm" or "" for none
+    // Starts Xvfb on a free display (screen width x height; Xft.dpi in its resources when dpi is
+    // not 96, which Chromium draws at dpi / 96) and the window manager, waits until the window
     // manager runs, and sets DISPLAY. Throws std::runtime_error saying what failed.
-    TestDisplay(int width, int height);
+    explicit TestDisplay(const Options& options);
+    TestDisplay(int width, int height) : TestDisplay(Options{width, height}) {}
     ~TestDisplay();
     TestDisplay(const TestDisplay&) = delete;
     TestDisplay& operator=(const TestDisplay&) = delete;
@@ -44,6 +52,11 @@ public:
     void key(const std::string& keysym);
     // Asks the window to close, as the window manager's close button does (WM_DELETE_WINDOW).
     void askToClose(XWindowId w);
+    // The window's bounding shape (X Shape extension) as rectangles in the window; the whole
+    // window when it has none.
+    std::vector<XRect> boundingShape(XWindowId w);
+    // _NET_WORKAREA of the first desktop; the whole screen when the window manager set none.
+    XRect workArea();
     // The whole screen as 8-bit RGB rows.
     std::vector<unsigned char> screenRgb(int* width, int* height);
 
@@ -51,6 +64,7 @@ private:
     std::string name_;
     pid_t server_ = -1;
     pid_t windowManager_ = -1;
+    std::string home_;         // the window manager's own home folder, when it needs one
     void* display_ = nullptr;  // Display*
 };
 

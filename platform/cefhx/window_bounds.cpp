@@ -7,17 +7,31 @@
 
 namespace cefhx {
 
-uint32_t changeWindowProperty(HostWindow& w, WindowProperty id, const rt::Value& v) {
-    bool before = w.flagProperty(id);
-    int sizeBefore = w.intProperty(id);
-    w.setProperty(id, v);
-    bool after = w.flagProperty(id);
+namespace {
+
+constexpr WindowProperty kBoundsProperties[] = {WindowProperty::Left, WindowProperty::Top,
+                                                WindowProperty::Width, WindowProperty::Height};
+
+// Maximised or full screen: the size and place are the desktop's, not the window's own.
+bool sizedByDesktop(const HostWindow& w) {
+    return w.flagProperty(WindowProperty::Maximized) || w.flagProperty(WindowProperty::FullScreen);
+}
+
+// Keeps the normal bounds on the way into a state the desktop sizes, and puts them back on the
+// way out.
+void keepNormalBounds(HostWindow& w, bool sizedBefore) {
+    const bool sizedNow = sizedByDesktop(w);
+    if (!sizedBefore && sizedNow) {
+        w.normalBounds.clear();
+        for (WindowProperty id : kBoundsProperties) w.normalBounds.push_back(w.intProperty(id));
+    } else if (sizedBefore && !sizedNow && w.normalBounds.size() == 4) {
+        for (size_t i = 0; i < 4; ++i) w.setProperty(kBoundsProperties[i], w.normalBounds[i]);
+        w.normalBounds.clear();
+    }
+}
+
+uint32_t changeState(HostWindow& w, WindowProperty id, bool before, bool after) {
     switch (id) {
-        case WindowProperty::Width:
-        case WindowProperty::Height:
-            // Only a real change is a resize: a window that sets its size again from its own
-            // on_size must not hear of it once more.
-            return w.intProperty(id) != sizeBefore ? kSizedMessage : 0;
         case WindowProperty::Minimized:
             if (before == after) return 0;
             if (after) {
@@ -39,6 +53,23 @@ uint32_t changeWindowProperty(HostWindow& w, WindowProperty id, const rt::Value&
         default:
             return 0;
     }
+}
+
+}  // namespace
+
+uint32_t changeWindowProperty(HostWindow& w, WindowProperty id, const rt::Value& v) {
+    const bool before = w.flagProperty(id);
+    const int sizeBefore = w.intProperty(id);
+    const bool sizedBefore = sizedByDesktop(w);
+    w.setProperty(id, v);
+    if (id == WindowProperty::Width || id == WindowProperty::Height) {
+        // Only a real change is a resize: a window that sets its size again from its own
+        // on_size must not hear of it once more.
+        return w.intProperty(id) != sizeBefore ? kSizedMessage : 0;
+    }
+    const uint32_t notice = changeState(w, id, before, w.flagProperty(id));
+    keepNormalBounds(w, sizedBefore);
+    return notice;
 }
 
 BoundsUpdate windowBounds(const HostWindow& w, bool headless, bool hasDesktop) {

@@ -39,6 +39,35 @@ TEST(WindowProperties, OnlyRealChangesAreHeardOfAndMinimisedAndMaximisedExcludeE
     EXPECT_EQ(w.intProperty(WindowProperty::Width), 700);
 }
 
+TEST(WindowProperties, TheDesktopSizesAMaximisedWindowAndARestoreBringsItsBoundsBack) {
+    HostWindow w = window(640, 480);
+    w.setProperty(WindowProperty::Left, 20);
+    w.setProperty(WindowProperty::Top, 30);
+    EXPECT_EQ(changeWindowProperty(w, WindowProperty::Maximized, true), kMaximizedMessage);
+    // What the desktop made of it, as the host takes it from the X window.
+    w.setProperty(WindowProperty::Left, 0);
+    w.setProperty(WindowProperty::Top, 0);
+    w.setProperty(WindowProperty::Width, 1600);
+    w.setProperty(WindowProperty::Height, 1000);
+    // Minimised and restored, it comes back maximised at the desktop's size.
+    EXPECT_EQ(changeWindowProperty(w, WindowProperty::Minimized, true), kMinimizedMessage);
+    EXPECT_EQ(changeWindowProperty(w, WindowProperty::Minimized, false), kRestoredMessage);
+    EXPECT_TRUE(w.flagProperty(WindowProperty::Maximized));
+    EXPECT_EQ(changeWindowProperty(w, WindowProperty::Maximized, false), kRestoredMessage);
+    const BoundsUpdate u = windowBounds(w, false, true);
+    ASSERT_EQ(u.commands.size(), 2u);
+    const Json::Value& bounds = u.commands[1]["bounds"];
+    EXPECT_EQ(bounds["left"], 20);
+    EXPECT_EQ(bounds["top"], 30);
+    EXPECT_EQ(bounds["width"], 640);
+    EXPECT_EQ(bounds["height"], 480);
+    // Full screen and back as well.
+    EXPECT_EQ(changeWindowProperty(w, WindowProperty::FullScreen, true), kFullScreenMessage);
+    w.setProperty(WindowProperty::Width, 1600);
+    EXPECT_EQ(changeWindowProperty(w, WindowProperty::FullScreen, false), kFullScreenMessage);
+    EXPECT_EQ(w.intProperty(WindowProperty::Width), 640);
+}
+
 TEST(WindowBounds, TheNormalStateCarriesTheBoundsAndOtherStatesNone) {
     HostWindow w = window(0, 480);
     w.setProperty(WindowProperty::Left, 20);

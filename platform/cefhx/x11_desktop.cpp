@@ -13,7 +13,43 @@
 #include <cstring>
 #include <functional>
 
+#include "platform/shared/device_scale.h"
+
 namespace cefhx {
+
+namespace {
+
+// Scales such as 1.5 make whole numbers of the products they should: a rounding error of the
+// division is no pixel.
+constexpr double kPixelSlack = 1e-6;
+
+}  // namespace
+
+int toDisplayPixels(int v, double scale) {
+    return static_cast<int>(std::lround(v * scale));
+}
+
+XRect toDisplayPixels(const XRect& r, double scale) {
+    // The pixels the area covers, as Chromium lays a window out at a fractional scale.
+    const int left = static_cast<int>(std::floor(r.x * scale + kPixelSlack));
+    const int top = static_cast<int>(std::floor(r.y * scale + kPixelSlack));
+    const int right = static_cast<int>(std::ceil((r.x + r.width) * scale - kPixelSlack));
+    const int bottom = static_cast<int>(std::ceil((r.y + r.height) * scale - kPixelSlack));
+    return {left, top, right - left, bottom - top};
+}
+
+int toProgramPixels(int v, double scale) {
+    return static_cast<int>(std::lround(v / scale));
+}
+
+XRect toProgramPixels(const XRect& r, double scale) {
+    // The whole program pixels inside the area: the way back from the pixels an area covers.
+    const int left = static_cast<int>(std::ceil(r.x / scale - kPixelSlack));
+    const int top = static_cast<int>(std::ceil(r.y / scale - kPixelSlack));
+    const int right = static_cast<int>(std::floor((r.x + r.width) / scale + kPixelSlack));
+    const int bottom = static_cast<int>(std::floor((r.y + r.height) / scale + kPixelSlack));
+    return {left, top, std::max(0, right - left), std::max(0, bottom - top)};
+}
 
 MoveResize resizeDirection(int edgeCode) {
     static constexpr MoveResize kByCode[] = {
@@ -61,6 +97,8 @@ struct X11Desktop::Impl {
     bool shapeExtension = false;
     int shapeEventBase = 0;
     std::vector<Window> shapeChanged;
+    std::vector<Window> configured;
+    double scale = 1;
     std::vector<FocusChange> focusChanged;
     bool noteCreated = false;
     std::vector<Window> created;
@@ -143,20 +181,22 @@ struct X11Desktop::Impl {
         focusChanged.push_back({e.window, e.type == FocusIn});
     }
 
+    static void noteOnce(std::vector<Window>& list, Window w) {
+        if (std::find(list.begin(), list.end(), w) == list.end()) list.push_back(w);
+    }
+
     // Takes every event the server has sent, noting shape and focus changes.
     void drain() {
         while (XPending(display) > 0) {
             XEvent event;
             XNextEvent(display, &event);
             if (event.type == FocusIn || event.type == FocusOut) noteFocus(event.xfocus);
+            if (event.type == ConfigureNotify) noteOnce(configured, event.xconfigure.window);
             if (event.type == CreateNotify && noteCreated && event.xcreatewindow.parent == root) {
                 created.push_back(event.xcreatewindow.window);
             }
             if (shapeExtension && event.type == shapeEventBase + ShapeNotify) {
-                Window w = reinterpret_cast<XShapeEvent*>(&event)->window;
-                if (std::find(shapeChanged.begin(), shapeChanged.end(), w) == shapeChanged.end()) {
-                    shapeChanged.push_back(w);
-                }
+                noteOnce(shapeChanged, reinterpret_cast<XShapeEvent*>(&event)->window);
             }
         }
     }
@@ -223,6 +263,9 @@ std::unique_ptr<X11Desktop> X11Desktop::open() {
     impl->netActiveWindow = impl->atom("_NET_ACTIVE_WINDOW");
     impl->motifHints = impl->atom("_MOTIF_WM_HINTS");
     impl->netFrameExtents = impl->atom("_NET_FRAME_EXTENTS");
+    if (const char* resources = XResourceManagerString(display)) {
+        impl->scale = platform::deviceScaleFromResources(resources);
+    }
     // New clients and their title changes wake the wait in findByTitle.
     XSelectInput(display, impl->root, SubstructureNotifyMask | PropertyChangeMask);
     return std::unique_ptr<X11Desktop>(new X11Desktop(std::move(impl)));
@@ -296,11 +339,26 @@ void X11Desktop::setTitle(XWindowId w, const std::string& utf8) {
 
 void X11Desktop::setDecorated(XWindowId w, bool decorated) {
     Impl& x = *impl_;
+    // Hints the window manager has already: nothing changes, nothing to wait for.
+    const std::vector<unsigned long> asked = x.cardinals(w, x.motifHints, x.motifHints);
+    if (asked.size() >= 3 && (asked[0] & 2) && (asked[2] != 0) == decorated) return;
+    const std::vector<unsigned long> frame = x.cardinals(w, x.netFrameExtents, XA_CARDINAL);
+    const bool framed = std::any_of(frame.begin(), frame.end(), [](unsigned long v) { return v; });
+    const bool mapped = viewable(w);
+    const XRect before = mapped ? geometry(w) : XRect{};
     // flags (decorations given), functions, decorations, input mode, status.
     long hints[5] = {2, 0, decorated ? 1 : 0, 0, 0};
     XChangeProperty(x.display, w, x.motifHints, x.motifHints, 32, PropModeReplace,
                     reinterpret_cast<unsigned char*>(hints), 5);
     XFlush(x.display);
+    if (!mapped || frame.size() != 4 || framed == decorated) return;
+    // A window manager that takes a shown window's frame off (or puts one on) may keep the
+    // frame's corner where it was, so the client area moves by the title bar, off the top of the
+    // screen for a window at the top. Once the frame has changed, the client goes back.
+    x.waitUntil(kFrameTimeoutMs,
+                [&] { return x.cardinals(w, x.netFrameExtents, XA_CARDINAL) != frame; });
+    const XRect after = geometry(w);
+    if (after.x != before.x || after.y != before.y) moveResize(w, before);
 }
 
 void X11Desktop::setOwner(XWindowId w, XWindowId owner) {
@@ -346,6 +404,17 @@ std::vector<XWindowId> X11Desktop::shapeChanges() {
     return out;
 }
 
+std::vector<XWindowId> X11Desktop::geometryChanges() {
+    impl_->drain();
+    std::vector<XWindowId> out(impl_->configured.begin(), impl_->configured.end());
+    impl_->configured.clear();
+    return out;
+}
+
+bool X11Desktop::eventsWaiting() const {
+    return XQLength(impl_->display) > 0;
+}
+
 int X11Desktop::connectionFd() const {
     return ConnectionNumber(impl_->display);
 }
@@ -365,6 +434,33 @@ std::vector<XRect> X11Desktop::shape(XWindowId w) {
 void X11Desktop::screenSize(int* width, int* height) {
     *width = DisplayWidth(impl_->display, DefaultScreen(impl_->display));
     *height = DisplayHeight(impl_->display, DefaultScreen(impl_->display));
+}
+
+XRect X11Desktop::workArea() {
+    Impl& x = *impl_;
+    XRect screen;
+    screenSize(&screen.width, &screen.height);
+    const std::vector<unsigned long> desktop =
+        x.cardinals(x.root, x.atom("_NET_CURRENT_DESKTOP"), XA_CARDINAL);
+    const std::vector<unsigned long> areas =
+        x.cardinals(x.root, x.atom("_NET_WORKAREA"), XA_CARDINAL);
+    const unsigned long index = desktop.empty() ? 0 : desktop[0];
+    if (index >= areas.size() / 4) return screen;
+    const size_t at = index * 4;
+    // Cardinals are unsigned: a manager's nonsense is cut to the screen, not wrapped around.
+    const auto within = [](unsigned long v, int limit) {
+        return static_cast<int>(std::min<unsigned long>(v, static_cast<unsigned long>(limit)));
+    };
+    XRect area;
+    area.x = within(areas[at], screen.width);
+    area.y = within(areas[at + 1], screen.height);
+    area.width = within(areas[at + 2], screen.width - area.x);
+    area.height = within(areas[at + 3], screen.height - area.y);
+    return area.width > 0 && area.height > 0 ? area : screen;
+}
+
+double X11Desktop::scale() const {
+    return impl_->scale;
 }
 
 XRect X11Desktop::geometry(XWindowId w) {

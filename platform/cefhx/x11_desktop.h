@@ -23,6 +23,15 @@ struct XRect {
     bool operator==(const XRect&) const = default;
 };
 
+// Between the program's device-independent pixels and the display's, by the device scale: a
+// value times the scale (or over it) rounded to the nearest pixel; an area to the pixels it
+// covers, and back to the whole program pixels inside the pixels given (so an area taken to the
+// display and back is the same at any scale).
+int toDisplayPixels(int v, double scale);
+XRect toDisplayPixels(const XRect& r, double scale);
+int toProgramPixels(int v, double scale);
+XRect toProgramPixels(const XRect& r, double scale);
+
 // What a pointer drag takes along: the whole window, or the named edges (the EWMH numbering).
 enum class MoveResize : int {
     TopLeft = 0,
@@ -66,8 +75,11 @@ public:
     // Asks the window manager to iconify the window (ICCCM WM_CHANGE_STATE).
     void iconify(XWindowId w);
     void setTitle(XWindowId w, const std::string& utf8);
-    // Asks the window manager for no decorations (or its usual ones) through _MOTIF_WM_HINTS.
+    // Asks the window manager for no decorations (or its usual ones) through _MOTIF_WM_HINTS;
+    // a shown window's client area keeps its place (waiting up to kFrameTimeoutMs for the
+    // window manager to change the frame).
     void setDecorated(XWindowId w, bool decorated);
+    static constexpr int kFrameTimeoutMs = 1000;
     // Makes the window a modal dialog of owner (WM_TRANSIENT_FOR, _NET_WM_STATE_MODAL): the
     // window manager keeps it above its owner and gives it the focus.
     void setOwner(XWindowId w, XWindowId owner);
@@ -77,12 +89,23 @@ public:
     void watchShape(XWindowId w);
     // The windows whose shape changed since the last call, from the events that came so far.
     std::vector<XWindowId> shapeChanges();
+    // The windows found or shown through this connection whose size or place changed since the
+    // last call (the client's own, the window manager's), from the events that came so far.
+    std::vector<XWindowId> geometryChanges();
+    // Whether events have been read from the connection and wait to be taken.
+    bool eventsWaiting() const;
     // The connection's descriptor, readable when the server has sent something.
     int connectionFd() const;
     // The window's bounding shape as the server keeps it (the whole window when unshaped).
     std::vector<XRect> shape(XWindowId w);
     // The size of the display's screen.
     void screenSize(int* width, int* height);
+    // The area the window manager leaves to windows (_NET_WORKAREA of the current desktop), in
+    // root coordinates; the whole screen when it names none.
+    XRect workArea();
+    // Chromium's device scale on this display (Xft.dpi over 96, as the connection opened): the
+    // program's device-independent pixels times it are the display's.
+    double scale() const;
     // The client area in root coordinates.
     XRect geometry(XWindowId w);
     // Whether the window is mapped and viewable.

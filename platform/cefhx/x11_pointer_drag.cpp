@@ -62,8 +62,10 @@ void PointerDrag::step() {
     if (!active_) return;
     int x = 0, y = 0;
     const bool held = desktop_.pointerWithButton1(&x, &y);
-    const XRect next =
-        draggedRect(start_, what_, x - pointerX_, y - pointerY_, kMinWidth, kMinHeight);
+    // The pointer and the window in the display's pixels, the least size in the program's.
+    const XRect next = draggedRect(start_, what_, x - pointerX_, y - pointerY_,
+                                   toDisplayPixels(kMinWidth, desktop_.scale()),
+                                   toDisplayPixels(kMinHeight, desktop_.scale()));
     if (!(next == last_)) {
         desktop_.moveResize(window_, next);
         last_ = next;

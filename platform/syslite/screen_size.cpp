@@ -2,17 +2,20 @@
 
 #include <dlfcn.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
+#include "platform/shared/device_scale.h"
 #include "platform/syslite/settings.h"
 
 namespace syslite {
 namespace {
 
-// The X display's size, through the X library when it is installed; the library is opened at
-// run time so that the stand-in does not need it to build or start.
+// The X display's size in the program's pixels (the display's over Chromium's device scale, which
+// Xft.dpi sets), through the X library when it is installed; the library is opened at run time
+// so that the stand-in does not need it to build or start.
 std::optional<ScreenSize> fromXDisplay() {
     const char* display = std::getenv("DISPLAY");
     if (display == nullptr || *display == '\0') return std::nullopt;
@@ -27,11 +30,17 @@ std::optional<ScreenSize> fromXDisplay() {
     auto screen = reinterpret_cast<Default>(dlsym(x11, "XDefaultScreen"));
     auto width = reinterpret_cast<Measure>(dlsym(x11, "XDisplayWidth"));
     auto height = reinterpret_cast<Measure>(dlsym(x11, "XDisplayHeight"));
+    using Resources = char* (*)(void*);
+    auto resources = reinterpret_cast<Resources>(dlsym(x11, "XResourceManagerString"));
     std::optional<ScreenSize> size;
-    if (open && close && screen && width && height) {
+    if (open && close && screen && width && height && resources) {
         if (void* dpy = open(nullptr)) {
-            int s = screen(dpy);
-            ScreenSize found{width(dpy, s), height(dpy, s), std::string("X display ") + display};
+            const int s = screen(dpy);
+            const char* database = resources(dpy);
+            const double scale = platform::deviceScaleFromResources(database ? database : "");
+            ScreenSize found{static_cast<int>(std::lround(width(dpy, s) / scale)),
+                             static_cast<int>(std::lround(height(dpy, s) / scale)),
+                             std::string("X display ") + display};
             close(dpy);
             if (found.width > 0 && found.height > 0) size = found;
         }

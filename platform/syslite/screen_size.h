@@ -11,8 +11,8 @@ struct ScreenSize {
     std::string source;  // where the size came from, for the log
 };
 
-// The screen size in pixels: the answers file's "screen" ("1920x1080") first, then the X
-// display named by $DISPLAY, then the first connected display output the kernel lists, and
+// The screen size in the program's pixels: the answers file's "screen" ("1920x1080") first, then
+// the X display named by $DISPLAY, then the first connected display output the kernel lists, and
 // last a fixed 1920x1080.
 ScreenSize screenSize();
 

@@ -75,7 +75,7 @@ BrowserHost::BrowserHost()
                           [this](const Json::Value& info, const std::string& sessionId) {
                               return claimAppWindow(info, sessionId);
                           },
-                          [this](const std::shared_ptr<HostWindow>& w) { destroyWindow(w); }}),
+                          [this](const std::shared_ptr<HostWindow>& w) { onPageGone(w); }}),
       events_({[this](HostWindow& w, const std::string& method, const Json::Value& params,
                       DevToolsTransport::Reply reply) {
                    return sendToPage(w, method, params, std::move(reply));
@@ -119,6 +119,7 @@ ChromiumOptions BrowserHost::optionsFrom(const rt::Value& settings) {
     std::string headless = envText("CEFHX_HEADLESS");
     o.headless = headless.empty() ? envText("DISPLAY").empty() && envText("WAYLAND_DISPLAY").empty()
                                   : headless != "0";
+    o.x11 = !envText("DISPLAY").empty();
     o.logToStderr = envText("CEFHX_BROWSER_LOG") == "1";
     return o;
 }
@@ -131,6 +132,8 @@ morvick::Expected<void> BrowserHost::start(const ChromiumOptions& options) {
     if (morvick::Expected<void> started = chromium_.start(options); !started) return started;
     connect(chromium_.commandFd(), chromium_.eventFd());
     if (!options.headless) desktop_ = X11Desktop::open();
+    // Chromium's windows are the host's to put on screen: it learns of each as Chromium maps it.
+    if (desktop_) desktop_->followWindowsOf(chromium_.pid());
     // System metrics describe the screen the windows are on.
     if (desktop_) desktop_->screenSize(&options_.screenWidth, &options_.screenHeight);
     if (desktop_ && ml_watch_fd(desktop_->connectionFd(), POLLIN, 0, &BrowserHost::desktopReadable,
@@ -227,6 +230,7 @@ void BrowserHost::shutdown() {
     chromium_.stop(5000);
     tracker_.clear();
     appQueue_.clear();
+    awaitingXWindow_.clear();
     appLaunching_ = 0;
     closeDesktop();
     instance_.release();
@@ -300,16 +304,19 @@ void BrowserHost::destroyWindow(const std::shared_ptr<HostWindow>& w) {
 }
 
 void BrowserHost::showWindow(const std::shared_ptr<HostWindow>& w, bool visible) {
-    w->visible = visible;
+    // With a display a window goes on screen once its start page has loaded: before that it
+    // would show an empty page titled with the page's address.
+    w->showWhenLoaded = visible && desktop_ && !w->loaded;
+    w->visible = visible && !w->showWhenLoaded;
     if (options_.headless) return;
-    if (desktop_ && w->xWindow) {
-        if (visible) {
-            desktop_->show(w->xWindow);
-        } else {
-            desktop_->hide(w->xWindow);
-        }
+    if (!desktop_ || !w->xWindow) {
+        applyBounds(*w);
+    } else if (w->visible) {
+        putOnScreen(*w);
+        applyBounds(*w);
+    } else {
+        desktop_->hide(w->xWindow);
     }
-    applyBounds(*w);
 }
 
 void BrowserHost::setWindowProperty(const std::shared_ptr<HostWindow>& w, WindowProperty id,
@@ -434,7 +441,9 @@ void BrowserHost::setUpSession(const std::shared_ptr<HostWindow>& w) {
                                         error);
                          }
                      });
-    // Before any event of the page: none is handled before this turn of the loop ends.
+    // Before any event of the page: none is handled before this turn of the loop ends. A page
+    // made again for a window that stayed (onPageGone) is no new browser of the program's.
+    if (w->browserReady) return;
     w->browserReady = true;
     w->deliver(kAfterCreatedEvent, rt::Value());
 }
@@ -455,8 +464,28 @@ void BrowserHost::onTitleReported(HostWindow& w) {
         desktop_->setTitle(w.xWindow, w.nativeTitle);
 }
 
-void BrowserHost::onMainFrameLoaded(const std::shared_ptr<HostWindow>& w, const std::string& url) {
-    if (desktop_ && !w->xWindow && url.rfind("data:", 0) != 0) findXWindow(w);
+void BrowserHost::onMainFrameLoaded(const std::shared_ptr<HostWindow>& w, const std::string&) {
+    if (w->loaded) return;
+    w->loaded = true;
+    if (w->showWhenLoaded) showWindow(w, true);
+}
+
+void BrowserHost::onPageGone(const std::shared_ptr<HostWindow>& w) {
+    if (w->destroying) return;
+    if (w->callMember("on_close", {}).toBool()) {
+        destroyWindow(w);
+        return;
+    }
+    if (w->destroying || !transport_->isOpen()) return;
+    // Kept: a new page on the start address in its place, off the screen until it has loaded,
+    // then as the program left the window (hidden, minimised or shown).
+    w->xWindow = 0;
+    w->browserWindowId = 0;
+    w->browserState.clear();
+    w->loaded = false;
+    w->showWhenLoaded = w->showWhenLoaded || w->visible;
+    w->visible = false;
+    createTarget(w);
 }
 
 // ---- events ----

@@ -75,14 +75,16 @@ public:
     bool maximizeOnRestore = false;
     // The state Chromium's window was last sent ("normal", "minimized", ...; empty before any).
     std::string browserState;
-    // With a display: Chromium's X window for this window once found (0 until then), whether
-    // the search runs, and the rounded region window_setround asked for (left, top, right,
+    // With a display: Chromium's X window for this window once mapped (0 until then), and the
+    // rounded region window_setround asked for (left, top, right,
     // bottom, corner width, corner height; empty for none).
     XWindowId xWindow = 0;
     // The window this one is a modal dialog of (window_set_owner), 0 for none.
     ml_hwnd owner = 0;
-    bool findingXWindow = false;
-    int findXWindowAttempts = 0;
+    // With a display: the page has loaded its start document (the window may go on screen),
+    // and the program showed the window before that.
+    bool loaded = false;
+    bool showWhenLoaded = false;
     std::vector<int> round;
     // The record window_onresloaded handed over during the current resource event.
     rt::Value resourceAnswer;

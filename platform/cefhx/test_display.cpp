@@ -70,9 +70,19 @@ std::vector<long> longs(Display* d, Window w, const char* name, Atom type) {
     return out;
 }
 
+// The command line of a window manager the tests know; it runs once it has announced itself.
+std::vector<std::string> windowManagerCommand(const std::string& name) {
+    if (name == "openbox" || name == "fluxbox" || name == "icewm") return {name};
+    throw std::runtime_error("no such test window manager: " + name);
+}
+
 }  // namespace
 
-TestDisplay::TestDisplay(int width, int height) {
+TestDisplay::TestDisplay(const Options& options) {
+    const int width = options.width, height = options.height;
+    const std::vector<std::string> windowManager =
+        options.windowManager.empty() ? std::vector<std::string>{}
+                                      : windowManagerCommand(options.windowManager);
     int ready[2];
     if (pipe(ready) != 0) throw std::runtime_error("pipe for Xvfb's display number");
     // Xvfb picks a free display and writes its number to the descriptor: no guessing, no clash
@@ -94,12 +104,13 @@ TestDisplay::TestDisplay(int width, int height) {
     Display* d = dpy(display_);
     Window root = DefaultRootWindow(d);
     XSelectInput(d, root, PropertyChangeMask);
-    windowManager_ = spawn({"openbox"}, -1);
+    if (windowManager.empty()) return;
+    windowManager_ = spawn(windowManager, -1);
     // The window manager runs once it has announced itself on the root window.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (longs(d, root, "_NET_SUPPORTING_WM_CHECK", XA_WINDOW).empty()) {
         if (std::chrono::steady_clock::now() > deadline) {
-            throw std::runtime_error("openbox did not start on " + name_);
+            throw std::runtime_error(options.windowManager + " did not start on " + name_);
         }
         if (XPending(d) == 0) {
             pollfd p{ConnectionNumber(d), POLLIN, 0};

@@ -1,4 +1,4 @@
-// Test support: a private X server (Xvfb) with a window manager (openbox) for headed tests,
+// Test support: a private X server (Xvfb) with a window manager for headed tests,
 // started and stopped by the test itself, and a second X client that looks at what the screen
 // shows and plays the pointer through XTest.
 #pragma once
@@ -14,9 +14,17 @@ namespace cefhx::testing {
 
 class TestDisplay {
 public:
-    // Starts Xvfb on a free display (screen width x height) and openbox, waits until the window
-    // manager runs, and sets DISPLAY. Throws std::runtime_error saying what failed.
-    TestDisplay(int width, int height);
+    struct Options {
+        int width = 1600;
+        int height = 1000;
+        int dpi = 96;
+        // "openbox", "fluxbox", "icewm", or "" for none.
+        std::string windowManager = "openbox";
+    };
+    // Starts Xvfb on a free display (screen width x height) and the window manager, waits until
+    // the window manager runs, and sets DISPLAY. Throws std::runtime_error saying what failed.
+    explicit TestDisplay(const Options& options);
+    TestDisplay(int width, int height) : TestDisplay(Options{width, height}) {}
     ~TestDisplay();
     TestDisplay(const TestDisplay&) = delete;
     TestDisplay& operator=(const TestDisplay&) = delete;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <sstream>
@@ -149,6 +150,14 @@ TEST_P(HeadedWindowsE2eTest, ASecondStartShowsTheLobbyAndClosingTheLobbyEndsTheP
     run->start();
     const XWindowId lobby = waitOnScreen("Lobby");
     ASSERT_NE(lobby, 0u) << screenHistory() << run->output();
+    // The program maximises the lobby at login: once that is done it is iconified from outside.
+    const auto guard = std::chrono::steady_clock::now() + std::chrono::milliseconds(kGuardMs);
+    for (;;) {
+        std::vector<std::string> state = display_.netWmState(lobby);
+        if (std::count(state.begin(), state.end(), "_NET_WM_STATE_MAXIMIZED_VERT")) break;
+        ASSERT_LT(std::chrono::steady_clock::now(), guard) << "the lobby is not maximised";
+        log_.update(1000);
+    }
     std::unique_ptr<cefhx::X11Desktop> x = cefhx::X11Desktop::open();
     ASSERT_TRUE(x);
     x->iconify(lobby);

@@ -75,9 +75,7 @@ public:
     bool maximizeOnRestore = false;
     // The state Chromium's window was last sent ("normal", "minimized", ...; empty before any).
     std::string browserState;
-    // With a display: Chromium's X window for this window once mapped (0 until then), and the
-    // rounded region window_setround asked for (left, top, right,
-    // bottom, corner width, corner height; empty for none).
+    // With a display: Chromium's X window for this window once mapped (0 until then).
     XWindowId xWindow = 0;
     // The window this one is a modal dialog of (window_set_owner), 0 for none.
     ml_hwnd owner = 0;
@@ -85,6 +83,8 @@ public:
     // and the program showed the window before that.
     bool loaded = false;
     bool showWhenLoaded = false;
+    // The rounded region window_setround asked for (left, top, right, bottom, corner width,
+    // corner height; empty for none).
     std::vector<int> round;
     // The record window_onresloaded handed over during the current resource event.
     rt::Value resourceAnswer;

@@ -78,7 +78,7 @@ BrowserHost::BrowserHost()
                           [this](const Json::Value& info, const std::string& sessionId) {
                               return claimAppWindow(info, sessionId);
                           },
-                          [this](const std::shared_ptr<HostWindow>& w) { destroyWindow(w); }}),
+                          [this](const std::shared_ptr<HostWindow>& w) { onPageGone(w); }}),
       events_({[this](HostWindow& w, const std::string& method, const Json::Value& params,
                       DevToolsTransport::Reply reply) {
                    return sendToPage(w, method, params, std::move(reply));
@@ -125,6 +125,7 @@ morvick::Expected<ChromiumOptions> BrowserHost::optionsFrom(const rt::Value& set
     o.profileDir = textField(settings, "cachePath");
     if (std::string v = envText("CEFHX_PROFILE_DIR"); !v.empty()) o.profileDir = v;
     if (o.profileDir.empty()) o.profileDir = defaultProfileDir();
+    o.x11 = !envText("DISPLAY").empty();
     o.logToStderr = envText("CEFHX_BROWSER_LOG") == "1";
     return o;
 }
@@ -149,6 +150,8 @@ morvick::Expected<void> BrowserHost::start(const ChromiumOptions& options) {
         return started;
     }
     connect(chromium_.commandFd(), chromium_.eventFd());
+    // Chromium's windows are the host's to put on screen: it learns of each as Chromium maps it.
+    if (desktop_) desktop_->followWindowsOf(chromium_.pid());
     // System metrics describe the screen the windows are on, in the program's pixels.
     if (desktop_) {
         XRect screen, workArea;
@@ -281,6 +284,7 @@ void BrowserHost::shutdown() {
     chromium_.stop(5000);
     tracker_.clear();
     appQueue_.clear();
+    awaitingXWindow_.clear();
     appLaunching_ = 0;
     closeDesktop();
     instance_.release();
@@ -376,17 +380,22 @@ void BrowserHost::afterDispatch() {
 }
 
 void BrowserHost::showWindow(const std::shared_ptr<HostWindow>& w, bool visible) {
-    w->visible = visible;
+    // With a display a window goes on screen once its start page has loaded: before that it
+    // would show an empty page titled with the page's address.
+    w->showWhenLoaded = visible && desktop_ && !w->loaded;
+    w->visible = visible && !w->showWhenLoaded;
     if (options_.headless) return;
-    if (desktop_ && w->xWindow) {
-        if (visible) {
-            desktop_->show(w->xWindow);
-        } else {
-            desktop_->hide(w->xWindow);
-        }
-        checkDesktopSoon();
+    if (!desktop_ || !w->xWindow) {
+        applyBounds(*w);
+        return;
     }
-    applyBounds(*w);
+    if (w->visible) {
+        putOnScreen(*w);
+        applyBounds(*w);
+    } else {
+        desktop_->hide(w->xWindow);
+    }
+    checkDesktopSoon();
 }
 
 void BrowserHost::setWindowProperty(const std::shared_ptr<HostWindow>& w, WindowProperty id,
@@ -518,7 +527,9 @@ void BrowserHost::setUpSession(const std::shared_ptr<HostWindow>& w) {
                                         error);
                          }
                      });
-    // Before any event of the page: none is handled before this turn of the loop ends.
+    // Before any event of the page: none is handled before this turn of the loop ends. A page
+    // made again for a window that stayed (onPageGone) is no new browser of the program's.
+    if (w->browserReady) return;
     w->browserReady = true;
     w->deliver(kAfterCreatedEvent, rt::Value());
 }
@@ -545,8 +556,28 @@ void BrowserHost::onTitleReported(HostWindow& w) {
         desktop_->setTitle(w.xWindow, w.nativeTitle);
 }
 
-void BrowserHost::onMainFrameLoaded(const std::shared_ptr<HostWindow>& w, const std::string& url) {
-    if (desktop_ && !w->xWindow && url.rfind("data:", 0) != 0) findXWindow(w);
+void BrowserHost::onMainFrameLoaded(const std::shared_ptr<HostWindow>& w, const std::string&) {
+    if (w->loaded) return;
+    w->loaded = true;
+    if (w->showWhenLoaded) showWindow(w, true);
+}
+
+void BrowserHost::onPageGone(const std::shared_ptr<HostWindow>& w) {
+    if (w->destroying) return;
+    if (w->callMember("on_close", {}).toBool()) {
+        destroyWindow(w);
+        return;
+    }
+    if (w->destroying || !transport_->isOpen()) return;
+    // Kept: a new page on the start address in its place, off the screen until it has loaded,
+    // then as the program left the window (hidden, minimised or shown).
+    w->xWindow = 0;
+    w->browserWindowId = 0;
+    w->browserState.clear();
+    w->loaded = false;
+    w->showWhenLoaded = w->showWhenLoaded || w->visible;
+    w->visible = false;
+    createTarget(w);
 }
 
 // ---- events ----

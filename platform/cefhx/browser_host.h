@@ -8,6 +8,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -114,16 +115,8 @@ public:
     static constexpr int kFailureExit = 1;
     // The name of the page binding behind the bridge.
     static constexpr const char* kBindingName = "__cefhxCall";
-    // The page title the host sets for a moment to find a window's X window; never reported.
-    static constexpr const char* kTitleTokenPrefix = PageEvents::kTitleTokenPrefix;
-    // How long a second copy of Chromium may take to hand over its window, and how long the
-    // window manager may take to show a page's new title.
+    // How long a second copy of Chromium may take to hand over its window.
     static constexpr int kAppWindowTimeoutMs = 20000;
-    static constexpr int kFindWindowTimeoutMs = 5000;
-    // A window whose X window did not show in time is looked for again after a pause, this
-    // many times at most: a busy machine may take longer than one search to show a title.
-    static constexpr int kFindWindowRetryMs = 1000;
-    static constexpr int kFindWindowAttempts = 10;
 
 private:
     BrowserHost();
@@ -138,8 +131,8 @@ private:
     void createTarget(const std::shared_ptr<HostWindow>& w);
     void setUpSession(const std::shared_ptr<HostWindow>& w);
     void applyBounds(HostWindow& w);
-    // The desktop's part in page events: the X window is looked for once the start page has
-    // loaded, and the native title put back after Chromium wrote the page's.
+    // The desktop's part in page events: a window shown before its start page had loaded goes
+    // on screen now, and the native title is put back after Chromium wrote the page's.
     void onMainFrameLoaded(const std::shared_ptr<HostWindow>& w, const std::string& url);
     void onTitleReported(HostWindow& w);
     // Application windows with a display, one second copy of Chromium at a time: the next
@@ -149,11 +142,17 @@ private:
     bool claimAppWindow(const Json::Value& targetInfo, const std::string& sessionId);
     static void appWindowLaunchTimedOut(void* launch);
     void onAppWindowLaunchTimeout(uint64_t launch);
-    // Finds the window's X window once its page has loaded (a unique temporary page title),
-    // then puts the window's desktop state on it.
-    void findXWindow(const std::shared_ptr<HostWindow>& w);
-    void findXWindowLater(ml_hwnd hwnd);
+    // An X window Chromium mapped: a new one goes to the next application window waiting for
+    // one (they come in the order they were asked for), withdrawn until the program shows the
+    // window; one mapped again while the program has not shown it is withdrawn again. New
+    // windows of Chromium's own (a popup the program let open) are left as they are.
+    void onXWindowMapped(const X11Desktop::Mapped& mapped);
     void applyDesktopState(HostWindow& w);
+    // Maps a withdrawn window that the program shows, at its place and size.
+    void putOnScreen(HostWindow& w);
+    // A window's page went away without the host closing it (the desktop closed its window,
+    // window.close()): on_close decides; a window it keeps gets a new page.
+    void onPageGone(const std::shared_ptr<HostWindow>& w);
     void applyShape(HostWindow& w);
     // Takes the size and place the desktop shows for the window into its properties (in the
     // program's pixels); a new size reaches the program as on_size.
@@ -189,6 +188,10 @@ private:
     uint64_t desktopWatch_ = 0;
     bool desktopCheckPosted_ = false;
     std::deque<ml_hwnd> appQueue_;
+    // Application windows asked of Chromium whose X window has not been mapped yet, in order.
+    std::deque<ml_hwnd> awaitingXWindow_;
+    // Every X window a window of the program had, also of windows since destroyed.
+    std::set<XWindowId> programXWindows_;
     ml_hwnd appLaunching_ = 0;
     uint64_t appLaunchNumber_ = 0;
     std::shared_ptr<PointerDrag> drag_;

@@ -38,6 +38,7 @@ void BrowserHost::launchNextAppWindow() {
             continue;
         }
         appLaunching_ = w->hwnd();
+        if (desktop_) awaitingXWindow_.push_back(w->hwnd());
         const uint64_t launch = ++appLaunchNumber_;
         auto* timeout = new uint64_t(launch);
         if (ml_post_task(&BrowserHost::appWindowLaunchTimedOut, timeout, kAppWindowTimeoutMs) !=
@@ -59,6 +60,7 @@ void BrowserHost::onAppWindowLaunchTimeout(uint64_t launch) {
         std::fprintf(stderr, "cefhx: creating the window %u: the browser opened none\n", w->hwnd());
         TargetTracker::abandon(*w);
     }
+    std::erase(awaitingXWindow_, appLaunching_);
     appLaunching_ = 0;
     launchNextAppWindow();
 }
@@ -80,69 +82,31 @@ bool BrowserHost::claimAppWindow(const Json::Value& info, const std::string& ses
     return true;
 }
 
-void BrowserHost::findXWindow(const std::shared_ptr<HostWindow>& w) {
-    if (w->findingXWindow || !desktop_) return;
-    w->findingXWindow = true;
-    // Chromium shows a page's title as its window's title: a title no other window has, for
-    // as long as the search takes, names the X window; the page's own title comes back after.
-    const std::string token = std::string(kTitleTokenPrefix) + std::to_string(browserPid()) + "-" +
-                              std::to_string(w->hwnd());
-    Json::Value eval(Json::objectValue);
-    // Only a loaded start page: the page's own title would replace the temporary one.
-    eval["expression"] =
-        "(() => { if (document.readyState !== 'complete' || "
-        "location.protocol === 'data:') return null; "
-        "const t = document.title; document.title = " +
-        Json::valueToQuotedString(token.c_str()) + "; return t; })()";
-    eval["returnByValue"] = true;
-    std::weak_ptr<HostWindow> weak = w;
-    sendToPage(*w, "Runtime.evaluate", eval,
-               [this, weak, token](const Json::Value& result, const std::string& error) {
-                   std::shared_ptr<HostWindow> w = weak.lock();
-                   if (!w || w->destroying || !desktop_) return;
-                   const Json::Value& value = anyField(anyField(result, "result"), "value");
-                   if (error.empty() && value.isNull()) {
-                       // Not loaded yet: the page's load end asks again, and so does a later
-                       // look, since that end may have come before the document was complete.
-                       w->findingXWindow = false;
-                       if (++w->findXWindowAttempts < kFindWindowAttempts) {
-                           findXWindowLater(w->hwnd());
-                       }
-                       return;
-                   }
-                   if (!error.empty() || !value.isString()) {
-                       std::fprintf(stderr, "cefhx: window %u: its page cannot be named: %s\n",
-                                    w->hwnd(), error.c_str());
-                       w->findingXWindow = false;
-                       return;
-                   }
-                   w->xWindow = desktop_->findByTitle(token, browserPid(), kFindWindowTimeoutMs);
-                   w->findingXWindow = false;
-                   Json::Value restore(Json::objectValue);
-                   restore["expression"] =
-                       "document.title = " + Json::valueToQuotedString(value.asCString()) + ";";
-                   sendToPage(*w, "Runtime.evaluate", restore);
-                   if (!w->xWindow) {
-                       std::fprintf(stderr, "cefhx: window %u: no X window showed its title\n",
-                                    w->hwnd());
-                       if (++w->findXWindowAttempts < kFindWindowAttempts) {
-                           findXWindowLater(w->hwnd());
-                       }
-                       return;
-                   }
-                   applyDesktopState(*w);
-               });
-}
-
-void BrowserHost::findXWindowLater(ml_hwnd hwnd) {
-    ml_post_task(
-        [](void* arg) {
-            BrowserHost& host = instance();
-            const auto hwnd = static_cast<ml_hwnd>(reinterpret_cast<uintptr_t>(arg));
-            std::shared_ptr<HostWindow> w = host.windowByHwnd(hwnd);
-            if (w && !w->destroying && !w->xWindow) host.findXWindow(w);
-        },
-        reinterpret_cast<void*>(static_cast<uintptr_t>(hwnd)), kFindWindowRetryMs);
+void BrowserHost::onXWindowMapped(const X11Desktop::Mapped& mapped) {
+    const XWindowId x = mapped.window;
+    if (!mapped.first) {
+        // Chromium maps a window again on some state changes, and one it is closing: a window
+        // the program has not shown (or no longer has) goes off the screen again.
+        for (const auto& [hwnd, w] : windows_) {
+            if (w->xWindow != x) continue;
+            if (!w->visible) desktop_->hide(x);
+            return;
+        }
+        if (programXWindows_.count(x)) desktop_->hide(x);
+        return;
+    }
+    while (!awaitingXWindow_.empty()) {
+        std::shared_ptr<HostWindow> w = windowByHwnd(awaitingXWindow_.front());
+        awaitingXWindow_.pop_front();
+        if (!w) continue;
+        w->xWindow = x;
+        programXWindows_.insert(x);
+        // Off the screen at once: Chromium maps an application window as it makes it, before
+        // its page has drawn anything, and the program shows its windows itself.
+        desktop_->hide(x);
+        if (!w->destroying) applyDesktopState(*w);
+        return;
+    }
 }
 
 void BrowserHost::applyDesktopState(HostWindow& w) {
@@ -157,12 +121,22 @@ void BrowserHost::applyDesktopState(HostWindow& w) {
     desktop_->setDecorated(w.xWindow, w.flagProperty(WindowProperty::Caption));
     if (!w.nativeTitle.empty()) desktop_->setTitle(w.xWindow, w.nativeTitle);
     applyShape(w);
-    if (w.visible) {
-        desktop_->show(w.xWindow);
-    } else {
-        desktop_->hide(w.xWindow);
-    }
+    if (w.visible) putOnScreen(w);
     applyBounds(w);
+}
+
+void BrowserHost::putOnScreen(HostWindow& w) {
+    // Chromium takes no bounds while its window is withdrawn: a window in the normal state is
+    // mapped at its place and size, not where Chromium first put it.
+    if (!w.flagProperty(WindowProperty::Maximized) && !w.flagProperty(WindowProperty::FullScreen)) {
+        const XRect bounds{w.intProperty(WindowProperty::Left), w.intProperty(WindowProperty::Top),
+                           w.intProperty(WindowProperty::Width),
+                           w.intProperty(WindowProperty::Height)};
+        desktop_->moveResize(w.xWindow, toDisplayPixels(bounds, desktop_->scale()));
+    }
+    // Chromium may have put its own hints back while the window was off the screen.
+    applyOwner(w);
+    desktop_->show(w.xWindow);
 }
 
 void BrowserHost::applyShape(HostWindow& w) {
@@ -217,9 +191,18 @@ void BrowserHost::checkDesktopSoon() {
 
 void BrowserHost::onDesktopEvents() {
     if (!desktop_) return;
+    for (const X11Desktop::Mapped& mapped : desktop_->mappedWindows()) onXWindowMapped(mapped);
     for (XWindowId changed : desktop_->geometryChanges()) {
         for (const auto& [hwnd, w] : windows_) {
             if (w->xWindow == changed) followGeometry(*w);
+        }
+    }
+    // Chromium writes the page's title on its window whenever it changes: the program's
+    // native title goes back.
+    for (const auto& [hwnd, w] : windows_) {
+        if (w->xWindow && !w->destroying && !w->nativeTitle.empty() &&
+            desktop_->title(w->xWindow) != w->nativeTitle) {
+            desktop_->setTitle(w->xWindow, w->nativeTitle);
         }
     }
     for (XWindowId changed : desktop_->shapeChanges()) {

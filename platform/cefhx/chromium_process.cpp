@@ -95,6 +95,7 @@ std::vector<std::string> chromiumArguments(const ChromiumOptions& o) {
         "--user-data-dir=" + o.profileDir,
     };
     if (geteuid() == 0) args.push_back("--no-sandbox");
+    if (!o.headless && o.x11) args.push_back("--ozone-platform=x11");
     if (o.headless) {
         args.push_back("--headless=new");
         args.push_back("--screen-info={" + std::to_string(o.screenWidth) + "x" +
@@ -115,6 +116,7 @@ std::vector<std::string> appWindowArguments(const ChromiumOptions& o, const std:
     std::vector<std::string> args = {o.binary, "--user-data-dir=" + o.profileDir, "--no-first-run",
                                      "--test-type"};
     if (geteuid() == 0) args.push_back("--no-sandbox");
+    if (!o.headless && o.x11) args.push_back("--ozone-platform=x11");
     args.push_back("--app=" + url);
     return args;
 }

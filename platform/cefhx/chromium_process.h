@@ -14,6 +14,9 @@ struct ChromiumOptions {
     // The browser binary itself, not the shell wrapper in /usr/bin.
     std::string binary = "/usr/lib/chromium/chromium";
     bool headless = true;
+    // Headed on an X display ($DISPLAY): Chromium draws there even on a Wayland desktop (through
+    // Xwayland), so the host's own work on its X windows applies everywhere.
+    bool x11 = false;
     std::string profileDir;
     // "--lang", "--user-agent", "--js-flags" when not empty.
     std::string locale;

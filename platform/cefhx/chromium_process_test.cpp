@@ -23,6 +23,21 @@ TEST(ChromiumArguments, NoWindowOrStartPageExistsBeforeTheProgramOpensOne) {
     }
 }
 
+TEST(ChromiumArguments, WithAnXDisplayChromiumDrawsOnItAlsoOnAWaylandDesktop) {
+    ChromiumOptions o;
+    o.profileDir = "/tmp/profile";
+    for (bool headless : {false, true}) {
+        for (bool x11 : {false, true}) {
+            o.headless = headless;
+            o.x11 = x11;
+            const bool wanted = !headless && x11;
+            EXPECT_EQ(has(chromiumArguments(o), "--ozone-platform=x11"), wanted) << headless << x11;
+            EXPECT_EQ(has(appWindowArguments(o, "about:blank"), "--ozone-platform=x11"), wanted)
+                << headless << x11;
+        }
+    }
+}
+
 TEST(ChromiumArguments, AnApplicationWindowGoesToTheSameProfileAsOneArgument) {
     ChromiumOptions o;
     o.profileDir = "/tmp/my profile";

@@ -182,6 +182,34 @@ TEST(HostDesktop, AnOwnedWindowIsAModalDialogOfItsOwner) {
     closeWindow(owner);
 }
 
+TEST(HostDesktop, AWindowClosedFromTheDesktopAsksOnCloseAndOneItKeepsGetsANewPage) {
+    rt::Ref<RecordingWindow> w = makeWindow(320, 200, 0);
+    show(w, true);
+    XWindowId first = clientOf(w, "closed from the desktop");
+    ASSERT_NE(first, 0u);
+    ASSERT_TRUE(viewableIs(first, true));
+    // The window manager's close (Alt+F4, the frame's button) closes Chromium's window: the
+    // program's window decides, and it keeps the window.
+    w->allowClose = false;
+    g_display->askToClose(first);
+    XWindowId again = 0;
+    ASSERT_TRUE(pumpUntil([&] {
+        again = g_x->findByTitle("closed from the desktop", 0, 0);
+        return w->has("on_close") && again && again != first && g_x->viewable(again);
+    }));
+    EXPECT_FALSE(w->has("on_destroy"));
+    EXPECT_EQ(w->count("onAfterCreated"), 1) << "the same browser of the program's";
+    EXPECT_TRUE(sizeIs(again, 320, 200));
+    EXPECT_EQ(callHost("frame_evaljavascript", {w->handle, true, "", "document.title"}).toString(),
+              "page");
+    // Now it lets the window go.
+    w->allowClose = true;
+    g_display->askToClose(again);
+    EXPECT_TRUE(pumpUntil([&] { return w->has("on_destroy"); }));
+    EXPECT_EQ(w->count("on_close"), 2);
+    EXPECT_TRUE(pumpUntil([&] { return viewable().empty(); }));
+}
+
 TEST(HostDesktop, ADragMovesTheWindowByThePointersDistanceAndAnEdgeSizesIt) {
     rt::Ref<RecordingWindow> w = makeWindow(400, 300, kNoCaption);
     callHost("window_set_prop", {w->handle, kLeft, 100});

@@ -96,12 +96,12 @@ fs::path makeFolder() {
 }
 
 // The program window a box belongs to: the one the window manager names active, else the newest
-// shown one; dialogs never own dialogs.
+// shown one (also one that waits for its page to go on screen); dialogs never own dialogs.
 std::shared_ptr<HostWindow> boxOwner(BrowserHost& host) {
     const XWindowId active = host.desktop()->activeWindow();
     std::shared_ptr<HostWindow> newest;
     for (const auto& w : host.windows()) {
-        if (w->destroying || !w->visible || isDialog(*w) ||
+        if (w->destroying || !(w->visible || w->showWhenLoaded) || isDialog(*w) ||
             w->flagProperty(WindowProperty::Minimized)) {
             continue;
         }
@@ -190,7 +190,7 @@ public:
     FocusWatch(const FocusWatch&) = delete;
     FocusWatch& operator=(const FocusWatch&) = delete;
 
-    // True once w (0: not known yet) had the focus and then lost it.
+    // True once w (0: not on screen yet) had the focus and then lost it.
     bool lost(XWindowId w) {
         update();
         if (!w) return false;
@@ -198,6 +198,15 @@ public:
         if (!windows_.count(w)) follow(w);
         update();
         return windows_[w].lost;
+    }
+    // The window has gone on screen: only what the focus does from now on counts. Chromium
+    // mapped it once before, as it made it, and the window manager may have focused it then.
+    void restart(XWindowId w) {
+        if (!windows_.count(w)) follow(w);
+        // A round trip: every change from before it is in the queue, and is passed over.
+        const bool focused = x_->hasFocus(w);
+        update();
+        windows_[w] = Focus{focused, false};
     }
 
 private:
@@ -287,10 +296,15 @@ morvick::Expected<int> runDialog(BrowserHost& host, const Shown& s) {
     int corrections = 0;
     int code = 0;
     bool quit = false;
+    XWindowId onScreen = 0;
     // No target asked for or known: the browser never opened the window (or it went).
     while (!object->done() && !host.quitRequested() && w->target != TargetState::None) {
         keepPlace(host, *w, wanted, corrections);
-        if (focus && focus->lost(w->xWindow)) {
+        if (focus && w->visible && w->xWindow && w->xWindow != onScreen) {
+            onScreen = w->xWindow;
+            focus->restart(onScreen);
+        }
+        if (focus && focus->lost(onScreen)) {
             object->answer = 0;
             break;
         }

@@ -61,10 +61,14 @@ rt::Ref<RecordingWindow> shownWindow(int width, int height) {
     return w;
 }
 
+// The shown window's X window once it is on screen: the host maps it once its page has loaded.
 XWindowId clientOf(const rt::Ref<RecordingWindow>& w, const std::string& title) {
     callHost("window_set_title", {w->handle, title});
     XWindowId found = 0;
-    pumpUntil([&] { return (found = g_run.x->findByTitle(title, 0, 0)) != 0; });
+    pumpUntil([&] {
+        found = g_run.x->findByTitle(title, 0, 0);
+        return found && g_run.x->viewable(found);
+    });
     return found;
 }
 

@@ -80,17 +80,19 @@ public:
     std::vector<int> normalBounds;
     // The state Chromium's window was last sent ("normal", "minimized", ...; empty before any).
     std::string browserState;
-    // With a display: Chromium's X window for this window once found (0 until then), whether
-    // the search runs, and the rounded region window_setround asked for (left, top, right,
-    // bottom, corner width, corner height; empty for none).
+    // With a display: Chromium's X window for this window once mapped (0 until then).
     XWindowId xWindow = 0;
     // The window this one is a modal dialog of (window_set_owner), 0 for none.
     ml_hwnd owner = 0;
     // What the host made the window for, and the program window a box or menu belongs to.
     WindowRole role = WindowRole::Program;
     ml_hwnd belongsTo = 0;
-    bool findingXWindow = false;
-    int findXWindowAttempts = 0;
+    // With a display: the page has loaded its start document (the window may go on screen),
+    // and the program showed the window before that.
+    bool loaded = false;
+    bool showWhenLoaded = false;
+    // The rounded region window_setround asked for (left, top, right, bottom, corner width,
+    // corner height; empty for none).
     std::vector<int> round;
     // The record window_onresloaded handed over during the current resource event.
     rt::Value resourceAnswer;

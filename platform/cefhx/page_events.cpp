@@ -11,7 +11,6 @@ void PageEvents::onTargetInfoChanged(const std::shared_ptr<HostWindow>& w,
                                      const Json::Value& info) {
     const std::string title = optionalText(info, "title");
     if (!w || !w->browserReady) return;
-    if (title.rfind(kTitleTokenPrefix, 0) == 0) return;
     hooks_.titleReported(*w);
     if (title == w->title) return;
     w->title = title;

@@ -33,9 +33,6 @@ public:
         std::function<void(HostWindow&)> titleReported;
     };
 
-    // The page title the host sets for a moment to find a window's X window; never reported.
-    static constexpr const char* kTitleTokenPrefix = "cefhx-window-";
-
     explicit PageEvents(Hooks hooks) : hooks_(std::move(hooks)) {}
 
     // A message of the window's page session.

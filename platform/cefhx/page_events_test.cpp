@@ -137,7 +137,7 @@ TEST_F(PageEventsTest, DialogsAreAnsweredAsTheProgramSays) {
     EXPECT_EQ(object->count("onJSAlert sure?"), 1);
 }
 
-TEST_F(PageEventsTest, TitlesAreReportedOnceAndTheTemporaryTitleNever) {
+TEST_F(PageEventsTest, EachTitleChangeIsReportedOnce) {
     const auto title = [&](const std::string& text) {
         browser.receive(R"({"method":"Target.targetInfoChanged","params":{"targetInfo":)"
                         R"({"targetId":"T","title":")" +
@@ -148,11 +148,11 @@ TEST_F(PageEventsTest, TitlesAreReportedOnceAndTheTemporaryTitleNever) {
     window->browserReady = true;
     title("Lobby");
     title("Lobby");
-    title("cefhx-window-12-1");
     title("Game");
     EXPECT_EQ(object->calls,
               (std::vector<std::string>{"onTitleChange Lobby", "onTitleChange Game"}));
-    EXPECT_EQ(hooks, (std::vector<std::string>{"title", "title", "title"}));
+    EXPECT_EQ(hooks, (std::vector<std::string>{"title", "title", "title"}))
+        << "Chromium writes every reported title on the window";
 }
 
 TEST_F(PageEventsTest, ScriptContextsFollowTheirFramesAndACrashIsALoadError) {

@@ -74,6 +74,7 @@ std::vector<long> longs(Display* d, Window w, const char* name, Atom type) {
     return out;
 }
 
+// The command line of a window manager the tests know; it runs once it has announced itself.
 }  // namespace
 
 TestDisplay::TestDisplay(const Options& options) {

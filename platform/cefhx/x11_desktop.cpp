@@ -102,6 +102,13 @@ struct X11Desktop::Impl {
     std::vector<FocusChange> focusChanged;
     bool noteCreated = false;
     std::vector<Window> created;
+    // The process whose new windows are followed (0: none), the windows made since and not
+    // mapped yet (their owner is read at the first map), those found to be the process's, and
+    // the maps of these since mappedWindows last asked.
+    pid_t followed = 0;
+    std::vector<Window> unmappedNew;
+    std::vector<Window> followedOwn;
+    std::vector<Mapped> mappedNew;
     Atom netClientList = 0, netWmName = 0, netWmPid = 0, utf8 = 0, netActiveWindow = 0,
          motifHints = 0, netFrameExtents = 0;
 
@@ -192,13 +199,48 @@ struct X11Desktop::Impl {
             XNextEvent(display, &event);
             if (event.type == FocusIn || event.type == FocusOut) noteFocus(event.xfocus);
             if (event.type == ConfigureNotify) noteOnce(configured, event.xconfigure.window);
-            if (event.type == CreateNotify && noteCreated && event.xcreatewindow.parent == root) {
-                created.push_back(event.xcreatewindow.window);
+            if (event.type == CreateNotify && event.xcreatewindow.parent == root) {
+                if (noteCreated) created.push_back(event.xcreatewindow.window);
+                if (followed && !event.xcreatewindow.override_redirect) {
+                    follow(event.xcreatewindow.window);
+                }
             }
+            if (event.type == MapNotify) mappedFollowed(event.xmap.window);
+            if (event.type == DestroyNotify) forget(event.xdestroywindow.window);
             if (shapeExtension && event.type == shapeEventBase + ShapeNotify) {
                 noteOnce(shapeChanged, reinterpret_cast<XShapeEvent*>(&event)->window);
             }
         }
+    }
+
+    // A new top-level window: its map is reported from now on, and one that came before the
+    // selection took effect is seen in its state.
+    void follow(Window w) {
+        XSelectInput(display, w, PropertyChangeMask | StructureNotifyMask);
+        XWindowAttributes a{};
+        if (!XGetWindowAttributes(display, w, &a)) return;
+        unmappedNew.push_back(w);
+        if (a.map_state != IsUnmapped) mappedFollowed(w);
+    }
+
+    void mappedFollowed(Window w) {
+        if (std::find(followedOwn.begin(), followedOwn.end(), w) != followedOwn.end()) {
+            mappedNew.push_back({w, false});
+            return;
+        }
+        auto it = std::find(unmappedNew.begin(), unmappedNew.end(), w);
+        if (it == unmappedNew.end()) return;
+        unmappedNew.erase(it);
+        std::vector<unsigned long> owner = cardinals(w, netWmPid, XA_CARDINAL);
+        if (!owner.empty() && owner[0] == static_cast<unsigned long>(followed)) {
+            followedOwn.push_back(w);
+            mappedNew.push_back({w, true});
+        }
+    }
+
+    void forget(Window w) {
+        std::erase(unmappedNew, w);
+        std::erase(followedOwn, w);
     }
 
     // Looks until done() or the time is up, sleeping between looks until the server sends
@@ -318,8 +360,16 @@ void X11Desktop::show(XWindowId w) {
 }
 
 void X11Desktop::hide(XWindowId w) {
-    XWithdrawWindow(impl_->display, w, DefaultScreen(impl_->display));
-    XFlush(impl_->display);
+    Impl& x = *impl_;
+    XSelectInput(x.display, w, PropertyChangeMask | StructureNotifyMask);
+    XWithdrawWindow(x.display, w, DefaultScreen(x.display));
+    // Once the window manager has let it go: it clears the window's states (_NET_WM_STATE) as
+    // it does, which would take hints given meanwhile with them.
+    const Atom wmState = x.atom("WM_STATE");
+    x.waitUntil(kMapTimeoutMs, [&] {
+        std::vector<unsigned long> state = x.cardinals(w, wmState, wmState);
+        return state.empty() || state[0] == WithdrawnState;
+    });
 }
 
 void X11Desktop::iconify(XWindowId w) {
@@ -335,6 +385,10 @@ void X11Desktop::setTitle(XWindowId w, const std::string& utf8) {
     XChangeProperty(x.display, w, XA_WM_NAME, x.utf8, 8, PropModeReplace, bytes,
                     static_cast<int>(utf8.size()));
     XFlush(x.display);
+}
+
+std::string X11Desktop::title(XWindowId w) {
+    return impl_->text(w, impl_->netWmName, impl_->utf8);
 }
 
 void X11Desktop::setDecorated(XWindowId w, bool decorated) {
@@ -369,8 +423,11 @@ void X11Desktop::setOwner(XWindowId w, XWindowId owner) {
         // A mapped window's state belongs to the window manager: ask it (1 adds).
         x.clientMessage(w, x.atom("_NET_WM_STATE"), 1, static_cast<long>(modal), 0, 1, 0);
     } else {
-        XChangeProperty(x.display, w, x.atom("_NET_WM_STATE"), XA_ATOM, 32, PropModeAppend,
-                        reinterpret_cast<const unsigned char*>(&modal), 1);
+        std::vector<unsigned long> states = x.cardinals(w, x.atom("_NET_WM_STATE"), XA_ATOM);
+        if (std::find(states.begin(), states.end(), modal) == states.end()) {
+            XChangeProperty(x.display, w, x.atom("_NET_WM_STATE"), XA_ATOM, 32, PropModeAppend,
+                            reinterpret_cast<const unsigned char*>(&modal), 1);
+        }
     }
     XFlush(x.display);
 }
@@ -532,6 +589,21 @@ std::vector<XWindowId> X11Desktop::newWindows() {
     impl_->drain();
     std::vector<XWindowId> out(impl_->created.begin(), impl_->created.end());
     impl_->created.clear();
+    return out;
+}
+
+void X11Desktop::followWindowsOf(pid_t pid) {
+    impl_->followed = pid;
+    impl_->unmappedNew.clear();
+    impl_->followedOwn.clear();
+    // The root's selection (open) goes out now: no window may be made before it counts.
+    XFlush(impl_->display);
+}
+
+std::vector<X11Desktop::Mapped> X11Desktop::mappedWindows() {
+    impl_->drain();
+    std::vector<Mapped> out;
+    out.swap(impl_->mappedNew);
     return out;
 }
 

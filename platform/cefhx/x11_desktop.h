@@ -1,7 +1,8 @@
 // The browser host's own connection to the X display Chromium shows its windows on. Chromium's
-// windows belong to Chromium; the host finds each one's X window (by a unique temporary title and
-// Chromium's process id) and acts on it as a window manager's client would: maps and withdraws
-// it, raises and focuses it, sets its title, its decorations and its shape. Loop thread only.
+// windows belong to Chromium; the host learns of each one's X window as Chromium maps it (a new
+// top-level window of Chromium's process) and acts on it as a window manager's client would: maps
+// and withdraws it, raises and focuses it, sets its title, its decorations and its shape. Loop
+// thread only.
 #pragma once
 
 #include <sys/types.h>
@@ -70,11 +71,14 @@ public:
     // returns once it is viewable (or after kMapTimeoutMs).
     void show(XWindowId w);
     static constexpr int kMapTimeoutMs = 2000;
-    // Withdraws the window: unmapped, and the window manager told so (ICCCM).
+    // Withdraws the window: unmapped, and the window manager told so (ICCCM); returns once the
+    // window manager has let it go (or after kMapTimeoutMs).
     void hide(XWindowId w);
     // Asks the window manager to iconify the window (ICCCM WM_CHANGE_STATE).
     void iconify(XWindowId w);
     void setTitle(XWindowId w, const std::string& utf8);
+    // The window's title (_NET_WM_NAME), empty when it has none.
+    std::string title(XWindowId w);
     // Asks the window manager for no decorations (or its usual ones) through _MOTIF_WM_HINTS;
     // a shown window's client area keeps its place (waiting up to kFrameTimeoutMs for the
     // window manager to change the frame).
@@ -131,6 +135,18 @@ public:
     // The top-level windows made since the last call, oldest first, from the events that came
     // so far.
     std::vector<XWindowId> newWindows();
+    // Follows the top-level windows made from now on: every map of a window of process pid
+    // (menus, tips and other override-redirect windows aside) is reported to mappedWindows, as
+    // soon as the server tells of it.
+    void followWindowsOf(pid_t pid);
+    struct Mapped {
+        XWindowId window = 0;
+        bool first = false;  // the window's first map; else it is mapped again
+        bool operator==(const Mapped&) const = default;
+    };
+    // The maps of followed windows since the last call, oldest first, from the events that
+    // came so far.
+    std::vector<Mapped> mappedWindows();
     // Moves and sizes the client area (root coordinates) through the window manager.
     void moveResize(XWindowId w, const XRect& r);
     void flush();

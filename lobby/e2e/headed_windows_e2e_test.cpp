@@ -1,0 +1,181 @@
+// The real MorvickNew headed on a private Xvfb, under more than one window manager, as a person
+// meets its windows: what the screen showed while it started (server times of each window's
+// normal state, and the titles it carried meanwhile), closing its windows from the desktop, and
+// a second start while it runs.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "lobby/e2e/program_run.h"
+#include "lobby/e2e/test_install.h"
+#include "platform/cefhx/test_display.h"
+#include "platform/cefhx/test_screen_log.h"
+#include "platform/cefhx/test_window.h"
+#include "platform/cefhx/x11_desktop.h"
+
+namespace e2e {
+namespace {
+
+using cefhx::XWindowId;
+using cefhx::testing::ScreenLog;
+using cefhx::testing::TestDisplay;
+
+// A window on screen for less than this before the program showed it is not seen.
+constexpr unsigned long kFlashMs = 100;
+
+class HeadedWindowsE2eTest : public ::testing::TestWithParam<std::string> {
+protected:
+    HeadedWindowsE2eTest() : install_(realHostPaths()) {
+        LoopbackConfig config;
+        config.product = "MorvickWindows-" + std::to_string(getpid());
+        writeConfiguration(install_, config);
+        // Copies meet in the private runtime folder, never in one of a person's lobby.
+        mkdir(install_.path("runtime").c_str(), 0700);
+    }
+
+    static BuildPaths realHostPaths() {
+        BuildPaths paths = buildPaths();
+        paths.testHost = paths.binDir + "/libcefhx.so";
+        return paths;
+    }
+
+    std::unique_ptr<ProgramRun> program(const std::string& name) {
+        auto run = std::make_unique<ProgramRun>(install_, name, "unused");
+        run->setEnv("DISPLAY", display_.name());
+        run->setEnv("CEFHX_HEADLESS", "0");
+        run->setEnv("XDG_RUNTIME_DIR", install_.path("runtime"));
+        run->setEnv("CEFHX_PROFILE_DIR", install_.path("browser-profile"));
+        run->setEnv("MORVICK_BIN", buildPaths().binDir);
+        run->setEnv("MORVICK_GAME_LOGS", install_.path("games"));
+        return run;
+    }
+
+    // Follows the screen until one window titled `title` is on it; 0 when none came.
+    XWindowId waitOnScreen(const std::string& title) {
+        const auto guard = std::chrono::steady_clock::now() + std::chrono::milliseconds(kGuardMs);
+        for (;;) {
+            std::vector<XWindowId> shown = log_.onScreenTitled(title);
+            if (shown.size() == 1) return shown.front();
+            if (std::chrono::steady_clock::now() > guard) return 0;
+            log_.update(1000);
+        }
+    }
+
+    // Follows the screen until the window is off it; false when it stayed.
+    bool waitOffScreen(XWindowId w) {
+        const auto guard = std::chrono::steady_clock::now() + std::chrono::milliseconds(kGuardMs);
+        for (;;) {
+            bool on = false;
+            for (const ScreenLog::Showing& s : log_.showings()) on |= s.window == w && s.onScreen();
+            if (!on) return true;
+            if (std::chrono::steady_clock::now() > guard) return false;
+            log_.update(1000);
+        }
+    }
+
+    // Every time a window was on screen, with how long and under which titles.
+    std::string screenHistory() const {
+        std::ostringstream out;
+        for (const ScreenLog::Showing& s : log_.showings()) {
+            out << "\n  window " << std::hex << s.window << std::dec << " from " << s.from;
+            if (!s.onScreen()) out << " for " << s.to - s.from << " ms";
+            for (const std::string& t : s.titles) out << " [" << t << "]";
+        }
+        return out.str();
+    }
+
+    // From the showing `first` on: no window but `shown` came on screen for kFlashMs or more,
+    // and none that a person could see was titled with an address or a name the browser host
+    // made up. Chromium maps its new windows, titled with their page's address, before the host
+    // can take them off the screen again.
+    void expectNoFlash(size_t first, XWindowId shown) {
+        const std::vector<ScreenLog::Showing>& all = log_.showings();
+        for (size_t i = first; i < all.size(); ++i) {
+            const ScreenLog::Showing& s = all[i];
+            const bool seen = s.onScreen() || s.to - s.from >= kFlashMs;
+            if (!seen) continue;
+            EXPECT_EQ(s.window, shown) << screenHistory();
+            for (const std::string& t : s.titles) {
+                EXPECT_EQ(t.find('/'), std::string::npos) << t << screenHistory();
+                EXPECT_EQ(t.find("cefhx-window-"), std::string::npos) << t << screenHistory();
+            }
+        }
+    }
+
+    // Ends the run, and no browser process of the run's profile is left.
+    void expectEnded(ProgramRun& run) {
+        EXPECT_EQ(run.wait(), 0) << run.output();
+        EXPECT_TRUE(cefhx::testing::processesMentioning(install_.path("browser-profile")).empty());
+    }
+
+    TestInstall install_;
+    TestDisplay display_{TestDisplay::Options{1600, 1000, 96, GetParam()}};
+    ScreenLog log_;
+};
+
+TEST_P(HeadedWindowsE2eTest, TheLoginComesAloneAndClosingItFromTheDesktopEndsTheProgram) {
+    for (const std::string name : {"first", "again"}) {
+        SCOPED_TRACE(name);
+        std::unique_ptr<ProgramRun> run = program(name);
+        const size_t first = log_.showings().size();
+        run->start();
+        const XWindowId login = waitOnScreen("Login");
+        ASSERT_NE(login, 0u) << screenHistory() << run->output();
+        expectNoFlash(first, login);
+        // Closing it before logging in ends the program, as the window manager's close button,
+        // Alt+F4 and wmctrl -c do.
+        display_.askToClose(login);
+        expectEnded(*run);
+        EXPECT_TRUE(waitOffScreen(login)) << screenHistory();
+    }
+}
+
+TEST_P(HeadedWindowsE2eTest, ASecondStartShowsTheLobbyAndClosingTheLobbyEndsTheProgram) {
+    install_.writeFile("login-tour.txt",
+                       "wait login.html document.body.dataset.state === 'ready'\n"
+                       "fill login.html #user player1\n"
+                       "fill login.html #pass secret\n"
+                       "click login.html #logIn\n"
+                       "wait lobby.html document.body.dataset.loggedIn === '1'\n");
+    std::unique_ptr<ProgramRun> run = program("first");
+    run->setEnv("CEFHX_TOUR", install_.path("login-tour.txt"));
+    run->setEnv("CEFHX_TOUR_LOG", install_.path("tour.log"));
+    run->start();
+    const XWindowId lobby = waitOnScreen("Lobby");
+    ASSERT_NE(lobby, 0u) << screenHistory() << run->output();
+    // The program maximises the lobby at login: once that is done it is iconified from outside.
+    const auto guard = std::chrono::steady_clock::now() + std::chrono::milliseconds(kGuardMs);
+    for (;;) {
+        std::vector<std::string> state = display_.netWmState(lobby);
+        if (std::count(state.begin(), state.end(), "_NET_WM_STATE_MAXIMIZED_VERT")) break;
+        ASSERT_LT(std::chrono::steady_clock::now(), guard) << "the lobby is not maximised";
+        log_.update(1000);
+    }
+    std::unique_ptr<cefhx::X11Desktop> x = cefhx::X11Desktop::open();
+    ASSERT_TRUE(x);
+    x->iconify(lobby);
+    ASSERT_TRUE(waitOffScreen(lobby)) << screenHistory();
+
+    // The second copy hands over and ends; the running one shows its lobby again.
+    std::unique_ptr<ProgramRun> second = program("second");
+    second->start();
+    EXPECT_EQ(second->wait(), 0) << second->output();
+    EXPECT_EQ(waitOnScreen("Lobby"), lobby) << screenHistory() << run->output();
+
+    display_.askToClose(lobby);
+    expectEnded(*run);
+    EXPECT_TRUE(waitOffScreen(lobby)) << screenHistory();
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, HeadedWindowsE2eTest,
+                         ::testing::Values("openbox", "fluxbox"));
+
+}  // namespace
+}  // namespace e2e

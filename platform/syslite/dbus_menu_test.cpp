@@ -7,47 +7,14 @@
 #include <map>
 #include <string>
 
+#include "platform/syslite/dbus_menu_test_support.h"
+
 namespace syslite {
 namespace {
 
 using Kind = MenuTable::Item::Kind;
 
-struct Node {
-    int id = -1;
-    std::map<std::string, std::string> properties;
-    std::vector<Node> children;
-};
-
-Node readNode(DBusMessageIter* it) {
-    Node node;
-    DBusMessageIter fields, dict, list;
-    dbus_message_iter_recurse(it, &fields);
-    dbus_int32_t id = 0;
-    dbus_message_iter_get_basic(&fields, &id);
-    node.id = id;
-    dbus_message_iter_next(&fields);
-    dbus_message_iter_recurse(&fields, &dict);
-    for (; dbus_message_iter_get_arg_type(&dict) == DBUS_TYPE_DICT_ENTRY;
-         dbus_message_iter_next(&dict)) {
-        DBusMessageIter entry, value;
-        const char *name = nullptr, *text = nullptr;
-        dbus_message_iter_recurse(&dict, &entry);
-        dbus_message_iter_get_basic(&entry, &name);
-        dbus_message_iter_next(&entry);
-        dbus_message_iter_recurse(&entry, &value);
-        dbus_message_iter_get_basic(&value, &text);
-        node.properties[name] = text;
-    }
-    dbus_message_iter_next(&fields);
-    dbus_message_iter_recurse(&fields, &list);
-    for (; dbus_message_iter_get_arg_type(&list) == DBUS_TYPE_VARIANT;
-         dbus_message_iter_next(&list)) {
-        DBusMessageIter child;
-        dbus_message_iter_recurse(&list, &child);
-        node.children.push_back(readNode(&child));
-    }
-    return node;
-}
+using Node = testing::MenuLayoutNode;
 
 class DbusMenuTest : public ::testing::Test {
 protected:
@@ -95,7 +62,7 @@ protected:
         dbus_message_iter_get_basic(&it, &revision);
         EXPECT_EQ(revision, menu_.revision());
         dbus_message_iter_next(&it);
-        Node node = readNode(&it);
+        Node node = testing::readMenuLayoutNode(&it);
         dbus_message_unref(reply);
         return node;
     }

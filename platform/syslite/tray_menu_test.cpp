@@ -15,6 +15,7 @@
 #include "platform/msgloop/msgloop.h"
 #include "platform/shared/system_messages.h"
 #include "platform/shared/x11_test_server.h"
+#include "platform/syslite/dbus_menu_test_support.h"
 #include "platform/syslite/primitives_fixture.h"
 
 namespace syslite {
@@ -128,35 +129,9 @@ public:
                 dbus_message_iter_close_container(it, &names);
             });
         std::vector<std::pair<int, std::string>> out;
-        DBusMessageIter it, root, children;
-        dbus_message_iter_init(reply, &it);
-        dbus_message_iter_next(&it);
-        dbus_message_iter_recurse(&it, &root);
-        dbus_message_iter_next(&root);
-        dbus_message_iter_next(&root);
-        dbus_message_iter_recurse(&root, &children);
-        for (; dbus_message_iter_get_arg_type(&children) == DBUS_TYPE_VARIANT;
-             dbus_message_iter_next(&children)) {
-            DBusMessageIter child, fields, dict;
-            dbus_message_iter_recurse(&children, &child);
-            dbus_message_iter_recurse(&child, &fields);
-            dbus_int32_t id = 0;
-            dbus_message_iter_get_basic(&fields, &id);
-            dbus_message_iter_next(&fields);
-            dbus_message_iter_recurse(&fields, &dict);
-            std::string label;
-            for (; dbus_message_iter_get_arg_type(&dict) == DBUS_TYPE_DICT_ENTRY;
-                 dbus_message_iter_next(&dict)) {
-                DBusMessageIter entry, value;
-                const char *name = nullptr, *text = nullptr;
-                dbus_message_iter_recurse(&dict, &entry);
-                dbus_message_iter_get_basic(&entry, &name);
-                dbus_message_iter_next(&entry);
-                dbus_message_iter_recurse(&entry, &value);
-                dbus_message_iter_get_basic(&value, &text);
-                if (std::string(name) == "label") label = text;
-            }
-            out.emplace_back(id, label);
+        for (const testing::MenuLayoutNode& child : testing::readMenuLayout(reply).children) {
+            const auto label = child.properties.find("label");
+            out.emplace_back(child.id, label == child.properties.end() ? "" : label->second);
         }
         dbus_message_unref(reply);
         return out;

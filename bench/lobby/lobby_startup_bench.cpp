@@ -2,14 +2,17 @@
 // interleaved pairs with bare Chromium (the host's command line, nothing of ours) doing the same:
 //   startup-vs-chromium  from the process's start to the login page's first contentful paint;
 //                        the reference opens the same login file from its command line
-//                        (also shown: bare Chromium opening the lobby and then the login page
-//                        in two windows of their own, the pages the program opens at start)
+//   startup-vs-chromium-two-windows
+//                        the same figure of the program against bare Chromium asked for the
+//                        lobby and then the login page in two windows of their own, back to back,
+//                        the pages the program opens at start (a third run in each round)
 //   memory-vs-chromium   proportional set size of the whole process tree once the login and
 //                        lobby pages are up; the reference opens the lobby file as a second page
-// Both runs get a fresh profile. The login page reports its paint time (performance.timeOrigin
-// plus the paint entry's start) to a loopback listener of this program.
+// Every run gets a fresh profile and runtime folder. The login page reports its paint time
+// (performance.timeOrigin plus the paint entry's start) to a loopback listener of this program.
 //
 //   lobby_startup_bench [pairs]        (default 5)
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -132,6 +135,15 @@ private:
     std::vector<std::pair<Kinds, Kinds>> runs_;
 };
 
+// A runtime folder of the run's own under the installation.
+std::string freshRuntime(const e2e::TestInstall& install, const std::string& name) {
+    const std::string path = install.path("runtime-" + name);
+    if (mkdir(path.c_str(), 0700) != 0) {
+        throw std::runtime_error("cannot make the runtime folder " + path);
+    }
+    return path;
+}
+
 // Reports left by an earlier run (a page loaded again) belong to nobody.
 void forgetReports(bench::BeaconListener& beacons) {
     while (beacons.take("fcp", 0)) {
@@ -148,6 +160,7 @@ Figures programRun(const e2e::TestInstall& install, int index, bench::BeaconList
     const std::string name = "run" + std::to_string(index);
     e2e::ProgramRun run(install, name, name);
     run.setEnv("CEFHX_HEADLESS", "1");
+    run.setEnv("XDG_RUNTIME_DIR", freshRuntime(install, name));
     run.setEnv("CEFHX_PROFILE_DIR", install.path("profile-" + name));
     run.setEnv("CEFHX_TOUR", install.path("tour.txt"));
     run.setEnv("CEFHX_TOUR_LOG", install.path("tour-" + name + ".log"));
@@ -176,6 +189,7 @@ Figures programRun(const e2e::TestInstall& install, int index, bench::BeaconList
 Figures bareRun(const e2e::TestInstall& install, int index, bench::BeaconListener& beacons) {
     const std::string resources = install.programFolder() + "resource/";
     Figures f;
+    setenv("XDG_RUNTIME_DIR", freshRuntime(install, "bare" + std::to_string(index)).c_str(), 1);
     forgetReports(beacons);
     const double started = epochMs();
     bench::BareChromium bare(install.path("bare-profile-" + std::to_string(index)),
@@ -202,6 +216,8 @@ Figures bareRun(const e2e::TestInstall& install, int index, bench::BeaconListene
 // for its two windows: Chromium builds one window after the other.
 double twoWindowRun(const e2e::TestInstall& install, int index, bench::BeaconListener& beacons) {
     const std::string resources = install.programFolder() + "resource/";
+    setenv("XDG_RUNTIME_DIR", freshRuntime(install, "two-window" + std::to_string(index)).c_str(),
+           1);
     forgetReports(beacons);
     const double started = epochMs();
     bench::BareChromium bare(install.path("two-window-profile-" + std::to_string(index)), "");
@@ -216,22 +232,6 @@ double twoWindowRun(const e2e::TestInstall& install, int index, bench::BeaconLis
         bare.send("Target.createTarget", params);
     }
     return paintAfter(beacons, started, "bare Chromium with two windows");
-}
-
-std::string twoWindowReport(const std::vector<double>& ours,
-                            const std::vector<double>& twoWindows) {
-    const bench::Spread floor = bench::spreadOf(twoWindows);
-    std::vector<double> ratios;
-    for (size_t i = 0; i < ours.size(); ++i) ratios.push_back(ours[i] / twoWindows[i]);
-    const bench::Spread over = bench::spreadOf(ratios);
-    char text[400];
-    std::snprintf(text, sizeof text,
-                  "    bare Chromium opening the lobby, then the login file, in two windows: "
-                  "min %.4g / median %.4g / max %.4g ms\n"
-                  "    MorvickNew over that, %zu runs side by side: "
-                  "min %.2f / median %.2f / max %.2f\n",
-                  floor.min, floor.median, floor.max, ours.size(), over.min, over.median, over.max);
-    return text;
 }
 
 }  // namespace
@@ -255,15 +255,13 @@ int main(int argc, char** argv) {
             << reporter(beacons.port());
 
         bench::PairSummary startup("startup-vs-chromium", "ms");
+        bench::PairSummary twoWindows("startup-vs-chromium-two-windows", "ms");
         bench::PairSummary memory("memory-vs-chromium", "MiB");
         KindTable kinds;
-        std::vector<double> oursStartup;
-        std::vector<double> twoWindowStartup;
         for (int i = 0; i < pairs; ++i) {
             const Figures ours = programRun(install, i, beacons);
             const Figures bare = bareRun(install, i, beacons);
-            twoWindowStartup.push_back(twoWindowRun(install, i, beacons));
-            oursStartup.push_back(ours.startupMs);
+            twoWindows.add(ours.startupMs, twoWindowRun(install, i, beacons));
             startup.add(ours.startupMs, bare.startupMs);
             memory.add(ours.memoryMiB, bare.memoryMiB);
             kinds.add(ours, bare);
@@ -273,7 +271,12 @@ int main(int argc, char** argv) {
                                "bare Chromium opening the login file")
                        .c_str(),
                    stdout);
-        std::fputs(twoWindowReport(oursStartup, twoWindowStartup).c_str(), stdout);
+        std::fputs(twoWindows
+                       .report("MorvickNew start to the login page's first paint",
+                               "bare Chromium opening the lobby, then the login file, in two "
+                               "windows")
+                       .c_str(),
+                   stdout);
         std::fputs(memory
                        .report("MorvickNew with login and lobby pages, PSS of its tree",
                                "bare Chromium with the two pages, PSS of its tree")

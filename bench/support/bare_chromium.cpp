@@ -8,18 +8,26 @@
 #include <stdexcept>
 #include <vector>
 
-#include "platform/cefhx/chromium_process.h"
-
 namespace bench {
 
-BareChromium::BareChromium(const std::string& profileDir, const std::string& url) {
-    cefhx::ChromiumOptions options;
-    options.profileDir = profileDir;
-    std::vector<std::string> args = cefhx::chromiumArguments(options);
-    if (!url.empty()) args.back() = url;
+namespace {
+
+std::vector<char*> argvOf(std::vector<std::string>& args) {
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
+    return argv;
+}
+
+}  // namespace
+
+BareChromium::BareChromium(const std::string& profileDir, const std::string& url, bool headed) {
+    options_.profileDir = profileDir;
+    options_.headless = !headed;
+    options_.x11 = headed;
+    std::vector<std::string> args = cefhx::chromiumArguments(options_);
+    if (!url.empty()) args.back() = url;
+    std::vector<char*> argv = argvOf(args);
     int commands[2];
     int events[2];
     if (pipe2(commands, O_CLOEXEC) != 0 || pipe2(events, O_CLOEXEC) != 0) {
@@ -62,6 +70,7 @@ BareChromium::~BareChromium() {
     close(events_);
     kill(-pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);
+    for (pid_t copy : copies_) waitpid(copy, nullptr, 0);
 }
 
 Json::Value BareChromium::read() {
@@ -160,6 +169,28 @@ Json::Value BareChromium::evaluate(const std::string& session, const std::string
     params["expression"] = expression;
     params["returnByValue"] = true;
     return call("Runtime.evaluate", params, session)["result"]["value"];
+}
+
+void BareChromium::openAppWindow(const std::string& url) {
+    std::vector<std::string> args = cefhx::appWindowArguments(options_, url);
+    std::vector<char*> argv = argvOf(args);
+    const pid_t copy = fork();
+    if (copy < 0) throw std::runtime_error("bare Chromium: cannot fork for a window of " + url);
+    if (copy == 0) {
+        // In the browser's group, which the end kills with whatever is left of it.
+        setpgid(0, pid_);
+        const int devnull = ::open("/dev/null", O_RDWR);
+        if (devnull >= 0) {
+            dup2(devnull, 0);
+            dup2(devnull, 1);
+            dup2(devnull, 2);
+        }
+        for (int fd = 3; fd < 4096; ++fd) close(fd);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    setpgid(copy, pid_);
+    copies_.push_back(copy);
 }
 
 }  // namespace bench

@@ -1,18 +1,22 @@
 // Chromium with nothing of ours in between: started with the browser host's own command line
 // (the host's start page replaced by the page under test, or no page at all for an empty
-// address) and driven straight over its DevTools pipe by blocking calls.
+// address), headless or on the display of $DISPLAY, and driven straight over its DevTools pipe by
+// blocking calls.
 #pragma once
 
 #include <json/json.h>
 #include <sys/types.h>
 
 #include <string>
+#include <vector>
+
+#include "platform/cefhx/chromium_process.h"
 
 namespace bench {
 
 class BareChromium {
 public:
-    BareChromium(const std::string& profileDir, const std::string& url);
+    BareChromium(const std::string& profileDir, const std::string& url, bool headed = false);
     ~BareChromium();
     BareChromium(const BareChromium&) = delete;
     BareChromium& operator=(const BareChromium&) = delete;
@@ -34,10 +38,15 @@ public:
     void resize(const std::string& session, int width, int height);
     // Evaluates an expression in the session's page and answers its value.
     Json::Value evaluate(const std::string& session, const std::string& expression);
+    // Asks for an application window on url as the browser host does: through a second copy
+    // that hands it to this browser and ends. Does not wait for the window.
+    void openAppWindow(const std::string& url);
 
 private:
     Json::Value read();
 
+    cefhx::ChromiumOptions options_;
+    std::vector<pid_t> copies_;
     pid_t pid_ = -1;
     int commands_ = -1;
     int events_ = -1;

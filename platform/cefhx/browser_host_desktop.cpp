@@ -38,7 +38,10 @@ void BrowserHost::launchNextAppWindow() {
             continue;
         }
         appLaunching_ = w->hwnd();
-        if (desktop_) awaitingXWindow_.push_back(w->hwnd());
+        if (desktop_) {
+            awaitingXWindow_.push_back(w->hwnd());
+            desktop_->expectWindow();
+        }
         const uint64_t launch = ++appLaunchNumber_;
         auto* timeout = new uint64_t(launch);
         if (ml_post_task(&BrowserHost::appWindowLaunchTimedOut, timeout, kAppWindowTimeoutMs) !=
@@ -60,7 +63,9 @@ void BrowserHost::onAppWindowLaunchTimeout(uint64_t launch) {
         std::fprintf(stderr, "cefhx: creating the window %u: the browser opened none\n", w->hwnd());
         TargetTracker::abandon(*w);
     }
-    std::erase(awaitingXWindow_, appLaunching_);
+    if (std::erase(awaitingXWindow_, appLaunching_) > 0 && desktop_) {
+        desktop_->forgetExpectedWindow();
+    }
     appLaunching_ = 0;
     launchNextAppWindow();
 }

@@ -89,7 +89,7 @@ TEST(HostDesktop, ApplicationWindowsShowTheirPageAtTheAskedSizeAndNothingElse) {
                        {w->handle, true, "", "window.innerWidth + 'x' + window.innerHeight"})
                   .toString(),
               "500x300");
-    EXPECT_EQ(viewable(), std::vector<XWindowId>{x});
+    EXPECT_TRUE(pumpUntil([&] { return viewable() == std::vector<XWindowId>{x}; }));
     // A window with a caption gets the window manager's frame around that area.
     std::vector<long> frame = g_display->frameExtents(x);
     ASSERT_EQ(frame.size(), 4u);

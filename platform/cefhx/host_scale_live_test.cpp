@@ -59,10 +59,14 @@ TEST(HostScale, SizesPlacesRegionsAndMetricsAreTheProgramsPixels) {
     EXPECT_TRUE(geometryIs(x, {200, 240, 800, 600})) << headedRun().x->geometry(x).width;
     EXPECT_EQ(propBounds(w), (XRect{100, 120, 400, 300}));
     // The page lays itself out in the same pixels.
-    EXPECT_EQ(callHost("frame_evaljavascript",
-                       {w->handle, true, "", "window.innerWidth + 'x' + window.innerHeight"})
-                  .toString(),
-              "400x300");
+    // (once Chromium has taken the size the window was put on the screen with).
+    std::string inner;
+    EXPECT_TRUE(pumpUntil([&] {
+        inner = callHost("frame_evaljavascript",
+                         {w->handle, true, "", "window.innerWidth + 'x' + window.innerHeight"})
+                    .toString();
+        return inner == "400x300";
+    })) << inner;
 
     // The region's edges and corners at the display's scale.
     callHost("window_setround",

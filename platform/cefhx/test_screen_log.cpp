@@ -110,6 +110,11 @@ bool ScreenLog::update(int timeoutMs) {
             noteState(e.xproperty.window, e.xproperty.time);
         } else if (e.type == PropertyNotify && e.xproperty.atom == netWmName) {
             noteTitle(e.xproperty.window);
+        } else if (e.type == DestroyNotify) {
+            // A window destroyed while on screen leaves it, though its WM_STATE never changed
+            // (a browser that ends takes its windows with it); the event carries no time, so
+            // the last one the server told stands for it.
+            if (Showing* on = current(e.xdestroywindow.window)) on->to = lastTime_;
         }
     }
     return true;

@@ -106,6 +106,8 @@ struct X11Desktop::Impl {
     // mapped yet (their owner is read at the first map), those found to be the process's, and
     // the maps of these since mappedWindows last asked.
     pid_t followed = 0;
+    // First maps of followed windows still to be withdrawn at once (expectWindow).
+    int expected = 0;
     std::vector<Window> unmappedNew;
     std::vector<Window> followedOwn;
     std::vector<Mapped> mappedNew;
@@ -234,6 +236,11 @@ struct X11Desktop::Impl {
         std::vector<unsigned long> owner = cardinals(w, netWmPid, XA_CARDINAL);
         if (!owner.empty() && owner[0] == static_cast<unsigned long>(followed)) {
             followedOwn.push_back(w);
+            if (expected > 0) {
+                --expected;
+                XWithdrawWindow(display, w, DefaultScreen(display));
+                XFlush(display);
+            }
             mappedNew.push_back({w, true});
         }
     }
@@ -596,8 +603,17 @@ void X11Desktop::followWindowsOf(pid_t pid) {
     impl_->followed = pid;
     impl_->unmappedNew.clear();
     impl_->followedOwn.clear();
+    impl_->expected = 0;
     // The root's selection (open) goes out now: no window may be made before it counts.
     XFlush(impl_->display);
+}
+
+void X11Desktop::expectWindow() {
+    ++impl_->expected;
+}
+
+void X11Desktop::forgetExpectedWindow() {
+    if (impl_->expected > 0) --impl_->expected;
 }
 
 std::vector<X11Desktop::Mapped> X11Desktop::mappedWindows() {

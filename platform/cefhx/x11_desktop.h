@@ -147,6 +147,12 @@ public:
     // The maps of followed windows since the last call, oldest first, from the events that
     // came so far.
     std::vector<Mapped> mappedWindows();
+    // One more followed window is expected: its first map is withdrawn as soon as the server
+    // tells of it, whatever the caller is waiting for meanwhile (a window the host asked for
+    // must not be seen before the program shows it). forgetExpectedWindow takes one back (the
+    // window never came).
+    void expectWindow();
+    void forgetExpectedWindow();
     // Moves and sizes the client area (root coordinates) through the window manager.
     void moveResize(XWindowId w, const XRect& r);
     void flush();

@@ -103,9 +103,7 @@ void DownloadGame::onDownloadStart(rt::Value data) {
     try {
         entries = download::parseServerList(text(data));
     } catch (const std::exception& e) {
-        onDownloadError(rt::Record::of({{"name", "@ini"},
-                                        {"file", ""},
-                                        {"msg", std::string("bad server list: ") + e.what()}}));
+        reportError({"@ini", "", std::string("bad server list: ") + e.what()});
         return;
     }
     listFetch_ = ListFetch::Idle;
@@ -189,22 +187,29 @@ rt::Ref<rt::Record> DownloadGame::readLocalList() {
 }
 
 void DownloadGame::onCopyResult(rt::Value result) {
-    if (!downloadList || result.get("queue").toInt() != queueTag_) return;
-    rt::Ref<rt::Record> module = moduleAt(result.get("module").toInt());
+    takeCopyResult(download::CopyResult::of(result));
+}
+
+void DownloadGame::takeCopyResult(const download::CopyResult& result) {
+    if (!downloadList || result.queue != queueTag_) return;
+    rt::Ref<rt::Record> module = moduleAt(result.module);
     if (!module) return;
-    if (!result.get("error").isNull()) {
-        failModule(module, "", text(result.get("error")));
+    if (result.error) {
+        failModule(module, "", *result.error);
         return;
     }
     registerGame(module);
 }
 
 void DownloadGame::onDownItem(rt::Value result) {
-    if (!downloadList || result.get("queue").toInt() != queueTag_) return;
-    int32_t moduleInx = result.get("module").toInt();
+    takeFileResult(download::FileResult::of(result));
+}
+
+void DownloadGame::takeFileResult(const download::FileResult& result) {
+    if (!downloadList || result.queue != queueTag_) return;
+    int32_t moduleInx = result.module;
     rt::Ref<rt::Record> module = moduleAt(moduleInx);
-    int32_t fileInx = result.get("fileInx").toInt();
-    rt::Ref<rt::Record> file = fileAt(module, fileInx);
+    rt::Ref<rt::Record> file = fileAt(module, result.index);
     if (!file) return;
     if (inFlight_.erase(file.get()) > 0 && file->get("state").toInt() == kDownloading) {
         if (!awaited(file)) {
@@ -216,10 +221,9 @@ void DownloadGame::onDownItem(rt::Value result) {
         // The file may have been fetched for another module that needs it too.
         moduleInx = curDownModuleInx;
         module = moduleAt(moduleInx);
-        fileInx = module->get("index").toInt();
     }
-    int32_t state = result.get("state").toInt();
-    std::string error = text(result.get("error"));
+    int32_t state = result.state;
+    std::string error = result.error;
     file->set("state", state);
     if (state == kWaiting || state == kDownloading) {
         // Every server failed (an error text came back), or the request returned before the
@@ -234,8 +238,7 @@ void DownloadGame::onDownItem(rt::Value result) {
     if (state == kFailed) {
         module->set("state", kModuleFinished);
         file->set("state", kWaiting);
-        onDownloadError(rt::Record::of(
-            {{"name", module->get("name")}, {"file", file->get("file")}, {"msg", error}}));
+        reportError({text(module->get("name")), text(file->get("file")), error});
     } else if (state == kDownloaded || state == kInstalled) {
         int32_t next = module->get("index").toInt() + 1;
         if (next == module->get("count").toInt()) copyFiles(moduleInx);
@@ -260,21 +263,13 @@ void DownloadGame::downloadModule() {
         }
         auto early = early_.find(file.get());
         if (state == kWaiting && early != early_.end()) {
-            rt::Value result = early->second;
+            download::FileResult result = early->second;
             early_.erase(early);
-            applyResult(rt::Record::of({{"module", curDownModuleInx},
-                                        {"state", result.get("state")},
-                                        {"error", result.get("error")},
-                                        {"fileInx", index},
-                                        {"queue", queueTag_}}));
+            applyResult({queueTag_, curDownModuleInx, index, result.state, result.error});
         } else if (state == kWaiting) {
             startFile(curDownModuleInx, index, file);
         } else if (state == kDownloaded || state == kInstalled) {
-            applyResult(rt::Record::of({{"module", curDownModuleInx},
-                                        {"state", state},
-                                        {"error", ""},
-                                        {"fileInx", index},
-                                        {"queue", queueTag_}}));
+            applyResult({queueTag_, curDownModuleInx, index, state, ""});
         }
         // Inside a run of results the files of those still to come are not taken yet.
         if (!applying_) fetchAhead();
@@ -349,18 +344,15 @@ void DownloadGame::copyFiles(int32_t index) {
     rt::Ref<rt::Record> module = moduleAt(index);
     if (!module) return;
     try {
-        auto files = rt::make<rt::Array>();
+        std::vector<std::string> files;
         if (rt::Ref<rt::Array> downloads = module->get("downloads").asArray()) {
             for (const rt::Value& f : downloads->items()) {
-                if (f.get("state").toInt() == kDownloaded) files->push(f.get("file"));
+                if (f.get("state").toInt() == kDownloaded) files.push_back(text(f.get("file")));
             }
         }
-        startWorker("copyFilesThread",
-                    rt::Record::of({{"files", files},
-                                    {"module", index},
-                                    {"srcPath", download::LobbyValues::updateLocalRoot()},
-                                    {"dstPath", installRoot()},
-                                    {"queue", queueTag_}}));
+        download::CopyJob job{queueTag_, index, files, download::LobbyValues::updateLocalRoot(),
+                              installRoot()};
+        startWorker("copyFilesThread", job.record());
     } catch (const std::exception& e) {
         failModule(module, "", e.what());
     }
@@ -377,7 +369,7 @@ void DownloadGame::download(std::string name, bool start) {
     }
     if (files->size() == 0) {
         if (!holds(serverGameList, name)) {
-            onDownloadError(rt::Record::of({{"name", name}, {"file", ""}, {"msg", "reg error"}}));
+            reportError({name, "", "reg error"});
         } else {
             registerGame(rt::Record::of({{"name", name},
                                          {"downloads", rt::make<rt::Array>()},
@@ -425,17 +417,16 @@ void DownloadGame::toDownload(rt::Value) {
             serverVerEndInx = versions->size() - 1;
             listFetch_ = ListFetch::Running;
             try {
-                startWorker("getServerUpdateIni",
-                            rt::Record::of({{"server", download::LobbyValues::updateServerUrl()},
-                                            {"path", "/" + download::LobbyValues::serverVerPath() +
-                                                         "/update.ini"}}));
+                download::ListJob job{download::LobbyValues::updateServerUrl(),
+                                      "/" + download::LobbyValues::serverVerPath() + "/update.ini"};
+                startWorker("getServerUpdateIni", job.record());
             } catch (...) {
                 listFetch_ = ListFetch::Failed;
                 throw;
             }
         } else {
             listFetch_ = ListFetch::NoVersions;
-            onDownloadError(rt::Record::of({{"name", "@ini"}, {"file", ""}, {"msg", "no init"}}));
+            reportError({"@ini", "", "no init"});
         }
     } else if (updateState == 2) {
         onDownloadStart(rt::Value());
@@ -511,10 +502,13 @@ rt::Ref<rt::Record> DownloadGame::moduleAt(int32_t index) const {
 }
 
 void DownloadGame::failModule(const rt::Ref<rt::Record>& module, const std::string& file,
-                              const std::string& message) {
+                              const std::string& error) {
     module->set("state", kModuleFinished);
-    onDownloadError(
-        rt::Record::of({{"name", module->get("name")}, {"file", file}, {"msg", message}}));
+    reportError({text(module->get("name")), file, error});
+}
+
+void DownloadGame::reportError(const download::DownloadError& error) {
+    onDownloadError(error.record());
 }
 
 void DownloadGame::callPage(const char* function, rt::Value args) {
@@ -525,17 +519,18 @@ void DownloadGame::callPage(const char* function, rt::Value args) {
 }
 
 void DownloadGame::startFile(int32_t module, int32_t index, const rt::Ref<rt::Record>& file) {
-    rt::Ref<rt::Array> vers = file->get("vers").asArray();
-    rt::Value job(rt::Record::of({{"module", module},
-                                  {"file", file->get("file")},
-                                  {"ver", (vers ? vers->size() : 0) - 1},
-                                  {"state", kWaiting},
-                                  {"vers", file->get("vers")},
-                                  {"server", download::LobbyValues::updateServerUrl()},
-                                  {"fileInx", index},
-                                  {"upPath", download::LobbyValues::updateLocalRoot()},
-                                  {"md5", file->get("md5")},
-                                  {"queue", queueTag_}}));
+    download::FileJobMessage message;
+    message.queue = queueTag_;
+    message.module = module;
+    message.index = index;
+    message.state = kWaiting;
+    message.file = text(file->get("file"));
+    message.vers = textsOf(file->get("vers"));
+    message.ver = static_cast<int32_t>(message.vers.size()) - 1;
+    message.server = download::LobbyValues::updateServerUrl();
+    message.stagingRoot = download::LobbyValues::updateLocalRoot();
+    message.md5 = text(file->get("md5"));
+    rt::Value job = message.record();
     rt::Ref<DownloadGame> self(this);
     download::FilePool::shared().run([self, job] {
         rt::Thread::current()->sendMessage(job);
@@ -572,15 +567,15 @@ bool DownloadGame::awaited(const rt::Ref<rt::Record>& file) const {
            fileAt(module, module->get("index").toInt()).get() == file.get();
 }
 
-void DownloadGame::applyResult(rt::Value result) {
-    pendingResults_.push_back(std::move(result));
+void DownloadGame::applyResult(const download::FileResult& result) {
+    pendingResults_.push_back(result);
     if (applying_) return;
     applying_ = true;
     try {
         while (!pendingResults_.empty()) {
-            rt::Value next = std::move(pendingResults_.front());
+            download::FileResult next = std::move(pendingResults_.front());
             pendingResults_.pop_front();
-            onDownItem(std::move(next));
+            takeFileResult(next);
         }
     } catch (...) {
         applying_ = false;
@@ -591,12 +586,12 @@ void DownloadGame::applyResult(rt::Value result) {
     fetchAhead();
 }
 
-void DownloadGame::startWorker(const char* body, rt::Ref<rt::Record> message) {
+void DownloadGame::startWorker(const char* body, rt::Value message) {
     rt::Ref<DownloadGame> self(this);
     std::string member(body);
     rt::Ref<rt::Thread> thread =
         rt::Thread::create([self, member] { rt::Value(self).callMember(member, {}); });
-    thread->sendMessage(rt::Value(message));
+    thread->sendMessage(std::move(message));
 }
 
 const rt::ClassInfo& DownloadGame::staticClassInfo() {

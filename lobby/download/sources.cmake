@@ -12,6 +12,7 @@ add_library(morvicklobbydownload SHARED
     download/progress.cpp
     download/progress_list.cpp
     download/safe_path.cpp
+    download/worker_messages.cpp
 )
 target_link_libraries(morvicklobbydownload PUBLIC morvicklobbyapp held_folder)
 list(APPEND LOBBY_TESTS

@@ -1,32 +1,9 @@
 #include "lobby/download/worker_messages.h"
 
-#include "runtime/array.h"
-#include "runtime/convert.h"
+#include "lobby/download/record_values.h"
 #include "runtime/record.h"
 
 namespace download {
-
-namespace {
-
-std::string text(const rt::Value& v) {
-    return rt::fromValue<std::string>(v);
-}
-
-std::vector<std::string> texts(const rt::Value& array) {
-    std::vector<std::string> items;
-    if (rt::Ref<rt::Array> a = array.asArray()) {
-        for (const rt::Value& v : a->items()) items.push_back(text(v));
-    }
-    return items;
-}
-
-rt::Ref<rt::Array> arrayOf(const std::vector<std::string>& items) {
-    auto array = rt::make<rt::Array>();
-    for (const std::string& item : items) array->push(rt::Value(item));
-    return array;
-}
-
-}  // namespace
 
 ListJob ListJob::of(const rt::Value& record) {
     return {text(record.get("server")), text(record.get("path"))};
@@ -43,7 +20,7 @@ FileJobMessage FileJobMessage::of(const rt::Value& record) {
     job.index = record.get("fileInx").toInt();
     job.state = record.get("state").toInt();
     job.file = text(record.get("file"));
-    job.vers = texts(record.get("vers"));
+    job.vers = textsOf(record.get("vers"));
     job.ver = record.get("ver").toInt();
     job.server = text(record.get("server"));
     job.stagingRoot = text(record.get("upPath"));
@@ -70,7 +47,7 @@ FileResult FileResult::of(const rt::Value& record) {
 }
 
 CopyJob CopyJob::of(const rt::Value& record) {
-    return {record.get("queue").toInt(), record.get("module").toInt(), texts(record.get("files")),
+    return {record.get("queue").toInt(), record.get("module").toInt(), textsOf(record.get("files")),
             text(record.get("srcPath")), text(record.get("dstPath"))};
 }
 

@@ -32,10 +32,10 @@ namespace lobby {
 //
 // Everything but the three worker bodies runs on the UI thread. A worker reads one message from
 // its thread queue, touches no field of the engine and hands its result back as a task posted
-// through the lobby window; the task carries the result typed (worker_messages.h) and gives it
-// to the same step the by-name member taking its record leads to. Each message and result
-// carries the tag of the queue it belongs to; results of a queue that has been dropped meanwhile
-// are ignored.
+// through the lobby window. The task carries the result typed (worker_messages.h) to the step
+// that onDownItem, onCopyResult or onDownloadError, called by name with a record, lead to. Each
+// message and result carries the tag of the queue it belongs to; results of a queue that has
+// been dropped meanwhile are ignored.
 class DownloadGame : public rt::Object {
     RT_CLASS(DownloadGame)
 public:

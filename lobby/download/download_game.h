@@ -8,6 +8,7 @@
 
 #include "lobby/bindings/value_access.h"
 #include "lobby/download/progress_list.h"
+#include "lobby/download/worker_messages.h"
 #include "runtime/array.h"
 #include "runtime/object.h"
 #include "runtime/primitive.h"
@@ -31,8 +32,10 @@ namespace lobby {
 //
 // Everything but the three worker bodies runs on the UI thread. A worker reads one message from
 // its thread queue, touches no field of the engine and hands its result back as a task posted
-// through the lobby window. Each message and result carries the tag of the queue it belongs to;
-// results of a queue that has been dropped meanwhile are ignored.
+// through the lobby window. The task carries the result typed (worker_messages.h) to the step
+// that onDownItem, onCopyResult or onDownloadError, called by name with a record, lead to. Each
+// message and result carries the tag of the queue it belongs to; results of a queue that has
+// been dropped meanwhile are ignored.
 class DownloadGame : public rt::Object {
     RT_CLASS(DownloadGame)
 public:
@@ -108,19 +111,25 @@ private:
     static rt::Ref<rt::Record> readLocalList();
     rt::Ref<rt::Record> moduleAt(int32_t index) const;
     void failModule(const rt::Ref<rt::Record>& module, const std::string& file,
-                    const std::string& message);
+                    const std::string& error);
+    // Tells the page of `error` through onDownloadError.
+    void reportError(const download::DownloadError& error);
+    // The UI side of one file download and of a module's copy, behind onDownItem and
+    // onCopyResult.
+    void takeFileResult(const download::FileResult& result);
+    void takeCopyResult(const download::CopyResult& result);
     void callPage(const char* function, rt::Value args);
     // Starts a worker thread running the member `body` and sends it `message`.
-    void startWorker(const char* body, rt::Ref<rt::Record> message);
+    void startWorker(const char* body, rt::Value message);
     // Starts the download of a module's file on the file pool.
     void startFile(int32_t module, int32_t index, const rt::Ref<rt::Record>& file);
     // Starts the next waiting files of the queue while fewer than kFilesInFlight run.
     void fetchAhead();
     // Whether `file` is the one the current module waits for.
     bool awaited(const rt::Ref<rt::Record>& file) const;
-    // Hands a result to onDownItem now, or after the one being handled when called from inside
-    // it, so that a run of finished files never nests one call per file.
-    void applyResult(rt::Value result);
+    // Takes a file result now, or after the one being handled when called while one is, so that
+    // a run of finished files never nests one call per file.
+    void applyResult(const download::FileResult& result);
 
     int32_t queueTag_ = 0;
     // Where the server list's fetch stands while updateState is 1. The next toDownload starts a
@@ -130,8 +139,8 @@ private:
     // File records of the current queue being downloaded, and results that came before their
     // turn. A server list may name one path twice: the record, not the path, is the key.
     std::map<const rt::Record*, rt::Ref<rt::Record>> inFlight_;
-    std::map<const rt::Record*, rt::Value> early_;
-    std::deque<rt::Value> pendingResults_;
+    std::map<const rt::Record*, download::FileResult> early_;
+    std::deque<download::FileResult> pendingResults_;
     bool applying_ = false;
 };
 

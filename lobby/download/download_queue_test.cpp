@@ -134,6 +134,43 @@ TEST_F(DownloadQueueTest, AResultThatIsNeitherDoneNorFailedStillEndsTheFile) {
     EXPECT_NE(errors()[1].args[2], errors()[0].args[2]);
 }
 
+// The workers hand their results in typed; called by name, the result records must reach the
+// module and file they name, not the first ones.
+TEST_F(DownloadQueueTest, ResultRecordsHandedInByNameReachTheModuleAndFileTheyName) {
+    file("\\f", {"fish"}, DownloadGame::kDownloaded);
+    file("\\p0", {"poker"}, DownloadGame::kDownloaded);
+    file("\\p1", {"poker"}, DownloadGame::kDownloading);
+    engine->toDownload("");
+    activeModule("fish");
+    activeModule("poker");
+    module(0).set("downloads", rt::Array::of({engine->updateFiles->get(0)}));
+    module(1).set("downloads",
+                  rt::Array::of({engine->updateFiles->get(1), engine->updateFiles->get(2)}));
+    module(1).set("count", 2);
+    module(1).set("index", 1);
+    engine->curDownModuleInx = 1;
+    engine->onDownItem(rt::Record::of({{"module", 1},
+                                       {"state", DownloadGame::kFailed},
+                                       {"error", "Http Error #404"},
+                                       {"fileInx", 1},
+                                       {"queue", engine->queueTag()}}));
+    ASSERT_EQ(errors().size(), 1u);
+    EXPECT_EQ(errors()[0].args, (Strings{"poker", "\\p1", "Http Error #404"}));
+    EXPECT_EQ(module(0).get("state").toInt(), DownloadGame::kModuleActive);
+    EXPECT_EQ(module(1).get("state").toInt(), DownloadGame::kModuleFinished);
+
+    module(1).set("state", DownloadGame::kModuleActive);
+    engine->onCopyResult(
+        rt::Record::of({{"module", 1}, {"error", "disk full"}, {"queue", engine->queueTag()}}));
+    ASSERT_EQ(errors().size(), 2u);
+    EXPECT_EQ(errors()[1].args, (Strings{"poker", "", "disk full"}));
+    EXPECT_EQ(module(0).get("state").toInt(), DownloadGame::kModuleActive);
+    engine->onCopyResult(
+        rt::Record::of({{"module", 0}, {"error", rt::Value()}, {"queue", engine->queueTag()}}));
+    EXPECT_TRUE(installed("fish"));
+    EXPECT_FALSE(installed("poker"));
+}
+
 TEST_F(DownloadQueueTest, ClearingWaitsForTheQueueThenDropsStagedCopiesAndProgress) {
     engine->toDownload("");
     activeModule("fish");

@@ -2,7 +2,11 @@
 // from its thread queue, touches no field of the engine and posts its result to the UI thread as
 // a task through the lobby window.
 #include <exception>
+#include <functional>
 #include <optional>
+#include <span>
+#include <string>
+#include <vector>
 
 #include "lobby/bindings/cef/task.h"
 #include "lobby/download/atomic_file.h"
@@ -12,7 +16,7 @@
 #include "lobby/download/game_folder.h"
 #include "lobby/download/lobby_values.h"
 #include "lobby/download/safe_path.h"
-#include "runtime/convert.h"
+#include "lobby/download/worker_messages.h"
 #include "runtime/create.h"
 #include "runtime/function.h"
 #include "runtime/http.h"
@@ -28,22 +32,15 @@ namespace {
 
 using lobby::DownloadGame;
 
-std::string text(const rt::Value& v) {
-    return rt::fromValue<std::string>(v);
-}
-
-std::vector<std::string> serversOf(const rt::Value& server) {
-    return rt::split(text(server), "|");
-}
-
-// Hands `result` to the engine's member `member` on the UI thread.
-void post(DownloadGame& engine, const char* member, rt::Value result) {
+// Hands a worker's result to the UI thread: the task carries `take`, which gives the result to
+// the engine there; the call is named after the member that takes such a result by name.
+void post(DownloadGame& engine, const std::string& name, std::function<void(DownloadGame&)> take) {
     rt::Ref<DownloadGame> self(&engine);
-    std::string name(member);
-    auto call = rt::Function::of(name, [self, name](std::span<const rt::Value> args) {
-        return rt::Value(self).callMember(name, args);
+    auto call = rt::Function::of(name, [self, take = std::move(take)](std::span<const rt::Value>) {
+        take(*self);
+        return rt::Value();
     });
-    rt::Ref<cef::Task> task = rt::create<cef::Task>(rt::Value(call), std::move(result));
+    rt::Ref<cef::Task> task = rt::create<cef::Task>(rt::Value(call), rt::Value());
     rt::Ref<cef::CefWindow> window = download::LobbyValues::lobbyWindow();
     if (!window) {
         RT_TRACE("no lobby window to hand the result of " + name + " to");
@@ -58,30 +55,35 @@ namespace lobby {
 
 void DownloadGame::getServerUpdateIni() {
     rt::Value message = rt::Thread::readMessage(true);
+    auto fail = [this](const std::string& error) {
+        post(*this, "onDownloadError", [error](DownloadGame& engine) {
+            engine.reportError({"@ini", "", error});
+        });
+    };
     try {
-        std::vector<std::string> servers = serversOf(message.get("server"));
-        std::string path = text(message.get("path"));
+        download::ListJob job = download::ListJob::of(message);
+        std::vector<std::string> servers = rt::split(job.server, "|");
         std::string etag = download::LobbyValues::httpEtag();
         size_t server = 0;
         int retry = 0;
         for (;;) {
             std::optional<std::string> body;
             std::string failure;
-            rt::Http http(servers[server] + path + etag);
+            rt::Http http(servers[server] + job.path + etag);
             http.setConnectionTimeout(0);
             http.onData = [&](const std::string& data) { body = data; };
             http.onError = [&](const std::string& error) { failure = error; };
             http.request();
             if (body) {
-                post(*this, "onDownloadStart", rt::Value(*body));
+                post(*this, "onDownloadStart",
+                     [text = *body](DownloadGame& engine) { engine.onDownloadStart(text); });
                 return;
             }
             RT_TRACE(failure);
             if (retry > 2) {
                 retry = 0;
                 if (server + 1 >= servers.size()) {
-                    post(*this, "onDownloadError",
-                         rt::Record::of({{"name", "@ini"}, {"file", ""}, {"msg", failure}}));
+                    fail(failure);
                     return;
                 }
                 ++server;
@@ -90,40 +92,36 @@ void DownloadGame::getServerUpdateIni() {
             }
         }
     } catch (const std::exception& e) {
-        post(*this, "onDownloadError",
-             rt::Record::of({{"name", "@ini"}, {"file", ""}, {"msg", e.what()}}));
+        fail(e.what());
     }
 }
 
 void DownloadGame::downloadItem() {
-    rt::Value job = rt::Thread::readMessage(true);
+    download::FileJobMessage job = download::FileJobMessage::of(rt::Thread::readMessage(true));
     download::ProgressRecord record;
-    record.queue = job.get("queue").toInt();
-    record.module = job.get("module").toInt();
-    record.index = job.get("fileInx").toInt();
-    record.state = job.get("state").toInt();
-    std::string file = text(job.get("file"));
+    record.queue = job.queue;
+    record.module = job.module;
+    record.index = job.index;
+    record.state = job.state;
     std::string error;
     try {
-        if (!download::isSafeGamePath(file)) {
+        if (!download::isSafeGamePath(job.file)) {
             record.state = kFailed;
-            error = "refused game file path " + file + ": it leaves the installation folder";
+            error = "refused game file path " + job.file + ": it leaves the installation folder";
         } else if (record.state == kWaiting) {
             download::FileJob::Settings settings;
-            settings.servers = serversOf(job.get("server"));
-            if (rt::Ref<rt::Array> vers = job.get("vers").asArray()) {
-                for (const rt::Value& v : vers->items()) settings.vers.push_back(text(v));
-            }
-            settings.ver = job.get("ver").toInt();
-            settings.file = file;
+            settings.servers = rt::split(job.server, "|");
+            settings.vers = job.vers;
+            settings.ver = job.ver;
+            settings.file = job.file;
             settings.etag = download::LobbyValues::httpEtag();
-            settings.md5 = text(job.get("md5"));
+            settings.md5 = job.md5;
             settings.connections = download::FilePool::connections();
             // The staged file's folders are made as createDir makes them, and neither the
             // staging folder nor any folder below it may be a link.
-            download::GameFileFolder target = download::openGameFileFolder(
-                download::LobbyValues::appPath(), text(job.get("upPath")), file,
-                morvick::HeldFolder::Missing::Create);
+            download::GameFileFolder target =
+                download::openGameFileFolder(download::LobbyValues::appPath(), job.stagingRoot,
+                                             job.file, morvick::HeldFolder::Missing::Create);
             download::FileJob fileJob(std::move(settings), std::move(target), record, progressList);
             fileJob.run();
             error = fileJob.error();
@@ -133,41 +131,30 @@ void DownloadGame::downloadItem() {
         record.progress = 0;
         error = e.what();
     }
-    post(*this, "onDownItem",
-         rt::Record::of({{"module", record.module},
-                         {"state", record.state},
-                         {"error", error},
-                         {"fileInx", record.index},
-                         {"queue", record.queue}}));
+    download::FileResult result{record.queue, record.module, record.index, record.state, error};
+    post(*this, "onDownItem", [result](DownloadGame& engine) { engine.takeFileResult(result); });
 }
 
 void DownloadGame::copyFilesThread() {
-    rt::Value job = rt::Thread::readMessage(true);
-    rt::Value error;
+    download::CopyJob job = download::CopyJob::of(rt::Thread::readMessage(true));
+    download::CopyResult result{job.queue, job.module, std::nullopt};
     try {
-        std::string src = text(job.get("srcPath"));
-        std::string dst = text(job.get("dstPath"));
         // Every file is copied beside its place first and all take their places after one
         // flush, so a crash leaves each installed file old or new, never torn. No link below
         // the installation is followed on either side.
-        download::FileSetReplacement replacement(download::LobbyValues::appPath(), dst);
-        if (rt::Ref<rt::Array> files = job.get("files").asArray()) {
-            for (const rt::Value& f : files->items()) {
-                std::string file = text(f);
-                if (!download::isSafeGamePath(file)) {
-                    throw rt::Exception("refused game file path " + file +
-                                        ": it leaves the installation folder");
-                }
-                replacement.copy(src, file);
+        download::FileSetReplacement replacement(download::LobbyValues::appPath(), job.installRoot);
+        for (const std::string& file : job.files) {
+            if (!download::isSafeGamePath(file)) {
+                throw rt::Exception("refused game file path " + file +
+                                    ": it leaves the installation folder");
             }
+            replacement.copy(job.stagingRoot, file);
         }
         replacement.commit();
     } catch (const std::exception& e) {
-        error = rt::Value(e.what());
+        result.error = e.what();
     }
-    post(*this, "onCopyResult",
-         rt::Record::of(
-             {{"module", job.get("module")}, {"error", error}, {"queue", job.get("queue")}}));
+    post(*this, "onCopyResult", [result](DownloadGame& engine) { engine.takeCopyResult(result); });
 }
 
 void DownloadGame::createDir(const std::string& base, const std::string& path) {

@@ -15,6 +15,11 @@ std::string LobbyValues::appPath() {
     return lobby::installPaths().appPath;
 }
 
+std::string LobbyValues::installRoot() {
+    std::string app = appPath();
+    return app.empty() ? app : app.substr(0, app.size() - 1);
+}
+
 std::string LobbyValues::updateLocalRoot() {
     return lobby::downloadSettings().updateLocalRoot;
 }

@@ -13,6 +13,8 @@ namespace download {
 // library sets versions, versionFileList and serverVerPath by name) and operations of `Config`.
 struct LobbyValues {
     static std::string appPath();
+    // The installation folder without its closing separator, the prefix of every game file path.
+    static std::string installRoot();
     static std::string updateLocalRoot();
     static std::string updateServerUrl();
     static std::string serverVerPath();

@@ -3,6 +3,8 @@
 add_library(morvicklobbydownload SHARED
     download/atomic_file.cpp
     download/download_game.cpp
+    download/download_install.cpp
+    download/download_queue.cpp
     download/download_workers.cpp
     download/file_job.cpp
     download/file_pool.cpp
@@ -11,7 +13,9 @@ add_library(morvicklobbydownload SHARED
     download/lobby_values.cpp
     download/progress.cpp
     download/progress_list.cpp
+    download/record_values.cpp
     download/safe_path.cpp
+    download/worker_messages.cpp
 )
 target_link_libraries(morvicklobbydownload PUBLIC morvicklobbyapp held_folder)
 list(APPEND LOBBY_TESTS

@@ -101,15 +101,21 @@ bool ScreenLog::update(int timeoutMs) {
         XNextEvent(d, &e);
         if (e.type == PropertyNotify) lastTime_ = e.xproperty.time;
         if (e.type == CreateNotify && e.xcreatewindow.parent == DefaultRootWindow(d)) {
-            // Its state and title changes from now on; a state the window manager gave it
-            // before the selection counts from the last time the server told.
-            XSelectInput(d, e.xcreatewindow.window, PropertyChangeMask);
+            // Its state and title changes and its end from now on; a state the window manager gave
+            // it before the selection counts from the last time the server told.
+            XSelectInput(d, e.xcreatewindow.window, PropertyChangeMask | StructureNotifyMask);
             XSync(d, False);
             noteState(e.xcreatewindow.window, lastTime_);
         } else if (e.type == PropertyNotify && e.xproperty.atom == wmState) {
             noteState(e.xproperty.window, e.xproperty.time);
         } else if (e.type == PropertyNotify && e.xproperty.atom == netWmName) {
             noteTitle(e.xproperty.window);
+        } else if (e.type == UnmapNotify && e.xunmap.window == e.xunmap.event) {
+            // Off the screen, though the window manager's state may say normal again by the
+            // time it is read (a window withdrawn and shown again at once): the map says so.
+            if (Showing* on = current(e.xunmap.window)) on->to = lastTime_;
+        } else if (e.type == MapNotify && e.xmap.window == e.xmap.event) {
+            noteState(e.xmap.window, lastTime_);
         } else if (e.type == DestroyNotify) {
             // A window destroyed while on screen leaves it, though its WM_STATE never changed
             // (a browser that ends takes its windows with it); the event carries no time, so

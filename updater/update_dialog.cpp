@@ -2,10 +2,8 @@
 
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <thread>
 
 #include <fmt/format.h>
 #include <strings.h>
@@ -160,6 +158,10 @@ void CAutoUpdateClientDlg::FetchXml(bool first) {
 }
 
 void CAutoUpdateClientDlg::OnTimer(uintptr_t id) {
+    if (id == TIMER_LOBBY) {
+        OnLobbyDue();
+        return;
+    }
     if (id == TIMER_NEXT_TRANSFER) {
         watchdog_last_ = watchdog_current_ = 0;
         watchdog_ticks_ = 0;
@@ -427,11 +429,23 @@ bool CAutoUpdateClientDlg::InstallFile(const CInetFile& file) {
 
 void CAutoUpdateClientDlg::StartLobby() {
     if (ending_) return;
-    PostClose();
+    // The window closes now and the lobby starts after kLobbyDelayMs. The loop keeps running
+    // meanwhile, but nothing of the flow does: the timers are dead, every transfer is stopped
+    // (its partial file goes with the queue at the close), transfer messages are ignored and the
+    // window takes no more choices.
+    ending_ = true;
+    lobby_due_ = true;
     KillTimer(TIMER_NEXT_TRANSFER);
     KillTimer(TIMER_WATCHDOG);
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    queue_.StopAll();
+    ml_set_timer(window_, TIMER_LOBBY, kLobbyDelayMs);
+}
+
+void CAutoUpdateClientDlg::OnLobbyDue() {
+    KillTimer(TIMER_LOBBY);
+    lobby_due_ = false;
     desktop_->StartLobby(place_.folder);
+    PostClose();
 }
 
 void CAutoUpdateClientDlg::PostClose() {
@@ -441,6 +455,8 @@ void CAutoUpdateClientDlg::PostClose() {
 
 void CAutoUpdateClientDlg::OnClose() {
     ending_ = true;
+    // A close during the lobby's wait (a signal) takes effect once the lobby has started.
+    if (lobby_due_) return;
     ended_ = true;
     KillTimer(TIMER_NEXT_TRANSFER);
     KillTimer(TIMER_WATCHDOG);
@@ -475,12 +491,13 @@ void CAutoUpdateClientDlg::Repaint() {
 
 void CAutoUpdateClientDlg::AskForButton(ButtonState& button, const std::string& question,
                                         std::function<void()> on_yes) {
+    if (lobby_due_) return;
     button = kButtonPressed;
     Repaint();
     view_->Ask(question, [this, &button, on_yes = std::move(on_yes)](bool yes) {
         button = kButtonNormal;
         Repaint();
-        if (yes) on_yes();
+        if (yes && !lobby_due_) on_yes();
     });
 }
 
@@ -503,6 +520,7 @@ void CAutoUpdateClientDlg::OnSwitchButton() {
 }
 
 void CAutoUpdateClientDlg::OnExitSpot() {
+    if (lobby_due_) return;
     DropTransfers();
     desktop_->EndNow();
 }

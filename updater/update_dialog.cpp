@@ -6,13 +6,10 @@
 #include <filesystem>
 
 #include <fmt/format.h>
-#include <strings.h>
 
-#include "updater/atomic_file.h"
 #include "updater/control_chars.h"
 #include "updater/ini_file.h"
-#include "updater/local_file.h"
-#include "updater/md5_digest.h"
+#include "updater/install_step.h"
 #include "updater/server_address.h"
 #include "updater/update_log.h"
 #include "updater/version_number.h"
@@ -27,10 +24,6 @@ std::string Printable(const std::string& text) {
     for (auto& c : out)
         if (IsControlCharacter(c)) c = '?';
     return out;
-}
-
-bool SameNameIgnoringCase(const std::string& a, const std::string& b) {
-    return strcasecmp(a.c_str(), b.c_str()) == 0;
 }
 
 }  // namespace
@@ -324,24 +317,10 @@ bool CAutoUpdateClientDlg::OnUpdateFileDone(TransferResult result, const CInetFi
         return false;
     }
     // Every download is checked before it is installed, also when nothing is at the target yet.
-    // A done transfer has made its download in a held folder.
-    if (!file.folder() || !VerifyMd5(file)) return false;
-    bool own = SameNameIgnoringCase(file.file_name, place_.name) &&
-               DiskPath(file.target_path) == place_.executable;
-    bool installed = false;
-    if (own) {
-        // The running executable cannot be deleted; the new copy takes its place and the old
-        // one stays as "<exe>.old" until the next start.
-        SetStatus(fmt::format("删除文件失败 [{}]", file.file_name), true);
-        SetFileTimes(*file.folder(), file.SaveName(), file.file_time);
-        installed = ReplaceOwnExecutable(place_, file.SaveName());
-    } else {
-        installed = InstallFile(file);
-    }
-    if (installed) {
-        ++installed_count_;
-        SetFileTimes(*file.folder(), file.TargetName(), file.file_time);
-    }
+    InstallOutcome outcome = InstallDownload(file, place_, current_version_);
+    for (const auto& status : outcome.statuses) SetStatus(status.text, status.log);
+    if (outcome.failure_text) failure_.SetText(status_);
+    if (outcome.installed) ++installed_count_;
     return false;
 }
 
@@ -390,41 +369,6 @@ void CAutoUpdateClientDlg::SwitchServer(bool restart) {
     file_percent_ = 0;
     overall_percent_ = 0;
     Repaint();
-}
-
-bool CAutoUpdateClientDlg::VerifyMd5(const CInetFile& file) {
-    std::string download = file.MakeTargetName();
-    // A ranged transfer hashed the file while it arrived; anything else is read again.
-    std::optional<std::string> digest = file.digest();
-    if (!digest) digest = MD5_CTX::FileDigest(DiskPath(download));
-    std::string computed = digest.value_or("");
-    if (!computed.empty() && SameNameIgnoringCase(computed, file.expected_md5)) return true;
-    (void)file.folder()->remove(file.SaveName());
-    SetStatus(fmt::format("MD5检验失败，正在更新的版本号[{}],XML配置文件名[{}],MD5=[{}]",
-                          current_version_, file.file_name, file.expected_md5),
-              true);
-    SetStatus(fmt::format("MD5检验失败，正在更新的版本号[{}],下载到本地的的文件名[{}],MD5=[{}]",
-                          current_version_, download, computed),
-              true);
-    failure_.SetText(status_);
-    return false;
-}
-
-bool CAutoUpdateClientDlg::InstallFile(const CInetFile& file) {
-    // Inside the folder the download was made in, never through a link on the target's way.
-    const morvick::HeldFolder& folder = *file.folder();
-    std::string download = file.SaveName();
-    std::string target = file.TargetName();
-    TakePermissions(folder, download, target);
-    if (!ReplaceFileAtomically(folder, download, target) &&
-        !ReplaceFileAtomically(folder, download, target)) {
-        (void)folder.remove(download);
-        SetStatus(fmt::format("重命名文件失败 [{}]", file.file_name), true);
-        failure_.SetText(status_);
-        return false;
-    }
-    SetStatus(fmt::format("下载文件成功 [{}]", file.file_name), false);
-    return true;
 }
 
 void CAutoUpdateClientDlg::StartLobby() {

@@ -62,8 +62,6 @@ private:
     void StartUpdate(bool first);
     void FetchXml(bool first);
     void FinishVersion();
-    bool VerifyMd5(const CInetFile& file);
-    bool InstallFile(const CInetFile& file);
     void SetStatus(const std::string& text, bool log);
     void OnTimer(uintptr_t id);
     // The lobby's wait is over: starts it and closes the window.

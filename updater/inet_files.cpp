@@ -39,6 +39,11 @@ void CInetFiles::Clear() {
     }
 }
 
+void CInetFiles::StopAll() {
+    std::lock_guard lock(mutex_);
+    for (const auto& file : files_) file->Stop();
+}
+
 void CInetFiles::Remove(CInetFile* file) {
     std::unique_ptr<CInetFile> gone;
     std::lock_guard lock(mutex_);

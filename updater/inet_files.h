@@ -18,6 +18,8 @@ public:
     std::unique_ptr<CInetFile> Pop();
     std::size_t Count();
     void Clear();
+    // Stops every transfer; they stay queued (and their partial files with them) until removed.
+    void StopAll();
     void Remove(CInetFile* file);
     // The queued transfer with this id, or none (it was removed meanwhile).
     CInetFile* Find(std::uint64_t id);

@@ -2,19 +2,14 @@
 
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <thread>
 
 #include <fmt/format.h>
-#include <strings.h>
 
-#include "updater/atomic_file.h"
 #include "updater/control_chars.h"
 #include "updater/ini_file.h"
-#include "updater/local_file.h"
-#include "updater/md5_digest.h"
+#include "updater/install_step.h"
 #include "updater/server_address.h"
 #include "updater/update_log.h"
 #include "updater/version_number.h"
@@ -29,10 +24,6 @@ std::string Printable(const std::string& text) {
     for (auto& c : out)
         if (IsControlCharacter(c)) c = '?';
     return out;
-}
-
-bool SameNameIgnoringCase(const std::string& a, const std::string& b) {
-    return strcasecmp(a.c_str(), b.c_str()) == 0;
 }
 
 }  // namespace
@@ -160,6 +151,10 @@ void CAutoUpdateClientDlg::FetchXml(bool first) {
 }
 
 void CAutoUpdateClientDlg::OnTimer(uintptr_t id) {
+    if (id == TIMER_LOBBY) {
+        OnLobbyDue();
+        return;
+    }
     if (id == TIMER_NEXT_TRANSFER) {
         watchdog_last_ = watchdog_current_ = 0;
         watchdog_ticks_ = 0;
@@ -322,24 +317,10 @@ bool CAutoUpdateClientDlg::OnUpdateFileDone(TransferResult result, const CInetFi
         return false;
     }
     // Every download is checked before it is installed, also when nothing is at the target yet.
-    // A done transfer has made its download in a held folder.
-    if (!file.folder() || !VerifyMd5(file)) return false;
-    bool own = SameNameIgnoringCase(file.file_name, place_.name) &&
-               DiskPath(file.target_path) == place_.executable;
-    bool installed = false;
-    if (own) {
-        // The running executable cannot be deleted; the new copy takes its place and the old
-        // one stays as "<exe>.old" until the next start.
-        SetStatus(fmt::format("删除文件失败 [{}]", file.file_name), true);
-        SetFileTimes(*file.folder(), file.SaveName(), file.file_time);
-        installed = ReplaceOwnExecutable(place_, file.SaveName());
-    } else {
-        installed = InstallFile(file);
-    }
-    if (installed) {
-        ++installed_count_;
-        SetFileTimes(*file.folder(), file.TargetName(), file.file_time);
-    }
+    InstallOutcome outcome = InstallDownload(file, place_, current_version_);
+    for (const auto& status : outcome.statuses) SetStatus(status.text, status.log);
+    if (outcome.failure_text) failure_.SetText(status_);
+    if (outcome.installed) ++installed_count_;
     return false;
 }
 
@@ -390,48 +371,25 @@ void CAutoUpdateClientDlg::SwitchServer(bool restart) {
     Repaint();
 }
 
-bool CAutoUpdateClientDlg::VerifyMd5(const CInetFile& file) {
-    std::string download = file.MakeTargetName();
-    // A ranged transfer hashed the file while it arrived; anything else is read again.
-    std::optional<std::string> digest = file.digest();
-    if (!digest) digest = MD5_CTX::FileDigest(DiskPath(download));
-    std::string computed = digest.value_or("");
-    if (!computed.empty() && SameNameIgnoringCase(computed, file.expected_md5)) return true;
-    (void)file.folder()->remove(file.SaveName());
-    SetStatus(fmt::format("MD5检验失败，正在更新的版本号[{}],XML配置文件名[{}],MD5=[{}]",
-                          current_version_, file.file_name, file.expected_md5),
-              true);
-    SetStatus(fmt::format("MD5检验失败，正在更新的版本号[{}],下载到本地的的文件名[{}],MD5=[{}]",
-                          current_version_, download, computed),
-              true);
-    failure_.SetText(status_);
-    return false;
-}
-
-bool CAutoUpdateClientDlg::InstallFile(const CInetFile& file) {
-    // Inside the folder the download was made in, never through a link on the target's way.
-    const morvick::HeldFolder& folder = *file.folder();
-    std::string download = file.SaveName();
-    std::string target = file.TargetName();
-    TakePermissions(folder, download, target);
-    if (!ReplaceFileAtomically(folder, download, target) &&
-        !ReplaceFileAtomically(folder, download, target)) {
-        (void)folder.remove(download);
-        SetStatus(fmt::format("重命名文件失败 [{}]", file.file_name), true);
-        failure_.SetText(status_);
-        return false;
-    }
-    SetStatus(fmt::format("下载文件成功 [{}]", file.file_name), false);
-    return true;
-}
-
 void CAutoUpdateClientDlg::StartLobby() {
     if (ending_) return;
-    PostClose();
+    // The window closes now and the lobby starts after kLobbyDelayMs. The loop keeps running
+    // meanwhile, but nothing of the flow does: the timers are dead, every transfer is stopped
+    // (its partial file goes with the queue at the close), transfer messages are ignored and the
+    // window takes no more choices.
+    ending_ = true;
+    lobby_due_ = true;
     KillTimer(TIMER_NEXT_TRANSFER);
     KillTimer(TIMER_WATCHDOG);
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    queue_.StopAll();
+    ml_set_timer(window_, TIMER_LOBBY, kLobbyDelayMs);
+}
+
+void CAutoUpdateClientDlg::OnLobbyDue() {
+    KillTimer(TIMER_LOBBY);
+    lobby_due_ = false;
     desktop_->StartLobby(place_.folder);
+    PostClose();
 }
 
 void CAutoUpdateClientDlg::PostClose() {
@@ -441,6 +399,8 @@ void CAutoUpdateClientDlg::PostClose() {
 
 void CAutoUpdateClientDlg::OnClose() {
     ending_ = true;
+    // A close during the lobby's wait (a signal) takes effect once the lobby has started.
+    if (lobby_due_) return;
     ended_ = true;
     KillTimer(TIMER_NEXT_TRANSFER);
     KillTimer(TIMER_WATCHDOG);
@@ -475,12 +435,13 @@ void CAutoUpdateClientDlg::Repaint() {
 
 void CAutoUpdateClientDlg::AskForButton(ButtonState& button, const std::string& question,
                                         std::function<void()> on_yes) {
+    if (lobby_due_) return;
     button = kButtonPressed;
     Repaint();
     view_->Ask(question, [this, &button, on_yes = std::move(on_yes)](bool yes) {
         button = kButtonNormal;
         Repaint();
-        if (yes) on_yes();
+        if (yes && !lobby_due_) on_yes();
     });
 }
 
@@ -503,6 +464,7 @@ void CAutoUpdateClientDlg::OnSwitchButton() {
 }
 
 void CAutoUpdateClientDlg::OnExitSpot() {
+    if (lobby_due_) return;
     DropTransfers();
     desktop_->EndNow();
 }

@@ -24,7 +24,10 @@ class CAutoUpdateClientDlg : public DialogActions, private morvick::NoCopy {
 public:
     static constexpr uintptr_t TIMER_NEXT_TRANSFER = 1000;
     static constexpr uintptr_t TIMER_WATCHDOG = 1001;
+    static constexpr uintptr_t TIMER_LOBBY = 1002;
     static constexpr int kWatchdogTicks = 15;
+    // The wait between the window's close and the lobby's start.
+    static constexpr uint32_t kLobbyDelayMs = 500;
 
     CAutoUpdateClientDlg(InstallPlace place, UpdateView* view, Desktop* desktop);
     ~CAutoUpdateClientDlg();
@@ -34,6 +37,8 @@ public:
     // True once the window has closed: the message loop may end.
     bool ended() const { return ended_; }
 
+    // Closes the window and starts the lobby kLobbyDelayMs later; the flow takes no further
+    // step meanwhile, and the loop ends once the lobby has started.
     void StartLobby();
     void SwitchServer(bool restart);
     void PostClose();
@@ -57,10 +62,10 @@ private:
     void StartUpdate(bool first);
     void FetchXml(bool first);
     void FinishVersion();
-    bool VerifyMd5(const CInetFile& file);
-    bool InstallFile(const CInetFile& file);
     void SetStatus(const std::string& text, bool log);
     void OnTimer(uintptr_t id);
+    // The lobby's wait is over: starts it and closes the window.
+    void OnLobbyDue();
     void OnTransferProgress(uintptr_t wparam, std::uint64_t id);
     void OnTransferDone(uintptr_t wparam, std::uint64_t id);
     // Returns true when the caller must return at once (the road ended with a server switch).
@@ -85,6 +90,8 @@ private:
     ml_hwnd window_ = 0;
     bool ending_ = false;
     bool ended_ = false;
+    // The lobby starts when TIMER_LOBBY fires; until then the window takes no choice.
+    bool lobby_due_ = false;
 
     std::string status_;
     std::string current_version_;

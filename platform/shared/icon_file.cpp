@@ -1,11 +1,10 @@
-#include "platform/syslite/icon_file.h"
+#include "platform/shared/icon_file.h"
 
 #include <fstream>
-#include <sstream>
 
 #include "platform/shared/platform_log.h"
 
-namespace syslite {
+namespace platform {
 namespace {
 
 constexpr size_t kEntrySize = 16;
@@ -92,39 +91,48 @@ std::optional<IconImage> decodeBitmap(const std::string& file, size_t offset, si
 
 }  // namespace
 
-std::optional<IconImage> decodeIcon(const std::string& file) {
-    if (file.size() < 6 || read16(file, 0) != 0 || read16(file, 2) != 1) return {};
+std::vector<IconImage> decodeIconImages(const std::string& file) {
+    std::vector<IconImage> images;
+    if (file.size() < 6 || read16(file, 0) != 0 || read16(file, 2) != 1) return images;
     size_t count = read16(file, 4);
-    if (count == 0 || 6 + count * kEntrySize > file.size()) return {};
-    std::optional<IconImage> best;
+    if (6 + count * kEntrySize > file.size()) return images;
     for (size_t i = 0; i < count; ++i) {
         size_t entry = 6 + i * kEntrySize;
         std::optional<IconImage> image =
             decodeBitmap(file, read32(file, entry + 12), read32(file, entry + 8));
-        if (image && (!best || image->width * image->height > best->width * best->height)) {
+        if (image) images.push_back(std::move(*image));
+    }
+    return images;
+}
+
+std::optional<IconImage> largestIcon(std::vector<IconImage> images) {
+    std::optional<IconImage> best;
+    for (IconImage& image : images) {
+        if (!best || image.width * image.height > best->width * best->height) {
             best = std::move(image);
         }
     }
     return best;
 }
 
-IconImage loadIconFile(const std::string& given) {
+morvick::Expected<std::vector<IconImage>> readIconFile(const std::string& given) {
     std::string path = given;
     for (char& c : path) c = c == '\\' ? '/' : c;
     std::ifstream in(path, std::ios::binary);
-    std::string bytes;
-    if (in) {
-        // Icon files are small; a larger one is not read whole.
-        bytes.resize(1u << 20);
-        in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        bytes.resize(static_cast<size_t>(in.gcount()));
+    if (!in) return morvick::fail("icon file " + quoted(path) + " cannot be read");
+    // One byte beyond the cap tells a file that is too large.
+    std::string bytes(kMaxIconFileBytes + 1, '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(static_cast<size_t>(in.gcount()));
+    if (bytes.size() > kMaxIconFileBytes) {
+        return morvick::fail("icon file " + quoted(path) + " is larger than " +
+                             std::to_string(kMaxIconFileBytes) + " bytes");
     }
-    if (std::optional<IconImage> image = decodeIcon(bytes)) return *image;
-    platform::log("syslite",
-                  "icon file " + platform::quoted(path) +
-                      (in ? " holds no icon image that can be read" : " cannot be read") +
-                      "; a plain icon is shown");
-    return fallbackIcon(32);
+    std::vector<IconImage> images = decodeIconImages(bytes);
+    if (images.empty()) {
+        return morvick::fail("icon file " + quoted(path) + " holds no icon image that can be read");
+    }
+    return images;
 }
 
 IconImage fallbackIcon(int size) {
@@ -154,4 +162,4 @@ IconImage scaleIcon(const IconImage& image, int width, int height) {
     return out;
 }
 
-}  // namespace syslite
+}  // namespace platform

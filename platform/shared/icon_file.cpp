@@ -1,6 +1,7 @@
 #include "platform/shared/icon_file.h"
 
 #include <fstream>
+#include <string_view>
 
 #include "platform/shared/platform_log.h"
 
@@ -11,22 +12,23 @@ constexpr size_t kEntrySize = 16;
 constexpr size_t kInfoSize = 40;
 constexpr int kMaxSide = 256;
 
-uint32_t read32(const std::string& b, size_t at) {
+uint32_t read32(std::string_view b, size_t at) {
     return static_cast<uint32_t>(static_cast<unsigned char>(b[at])) |
            static_cast<uint32_t>(static_cast<unsigned char>(b[at + 1])) << 8 |
            static_cast<uint32_t>(static_cast<unsigned char>(b[at + 2])) << 16 |
            static_cast<uint32_t>(static_cast<unsigned char>(b[at + 3])) << 24;
 }
 
-uint16_t read16(const std::string& b, size_t at) {
+uint16_t read16(std::string_view b, size_t at) {
     return static_cast<uint16_t>(static_cast<unsigned char>(b[at]) |
                                  static_cast<unsigned char>(b[at + 1]) << 8);
 }
 
-// One image at [offset, offset + size) of the file.
-std::optional<IconImage> decodeBitmap(const std::string& file, size_t offset, size_t size) {
+// One image at [offset, offset + size) of the file. Entries may all name the same bytes, so an
+// image is read in place, never copied.
+std::optional<IconImage> decodeBitmap(std::string_view file, size_t offset, size_t size) {
     if (offset > file.size() || size > file.size() - offset || size < kInfoSize) return {};
-    std::string b = file.substr(offset, size);
+    std::string_view b = file.substr(offset, size);
     if (read32(b, 0) < kInfoSize || read32(b, 0) > b.size()) return {};
     int32_t width = static_cast<int32_t>(read32(b, 4));
     int32_t doubled = static_cast<int32_t>(read32(b, 8));
@@ -101,6 +103,7 @@ std::vector<IconImage> decodeIconImages(const std::string& file) {
         std::optional<IconImage> image =
             decodeBitmap(file, read32(file, entry + 12), read32(file, entry + 8));
         if (image) images.push_back(std::move(*image));
+        if (images.size() == kMaxIconImages) break;
     }
     return images;
 }

@@ -19,10 +19,13 @@ struct IconImage {
     std::vector<uint32_t> argb;
 };
 
-// Every image of an icon file that is a plain bitmap, in the file's order: 32 bits with alpha,
-// 24 bits, or 8, 4 or 1 bits with a palette, each with its transparency mask. Images that are
-// damaged or of another kind are left out; a damaged file gives none.
+// Every image of an icon file that is a plain bitmap, in the file's order, up to the first
+// kMaxIconImages of them: 32 bits with alpha, 24 bits, or 8, 4 or 1 bits with a palette, each
+// with its transparency mask, at most 256 pixels a side. Images that are damaged or of another
+// kind are left out; a damaged file gives none. (A file's entries may all name the same image:
+// the cap bounds what a small file can make of it.)
 std::vector<IconImage> decodeIconImages(const std::string& bytes);
+inline constexpr size_t kMaxIconImages = 16;
 
 // The largest of the images (the first of equal ones), nothing when there is none.
 std::optional<IconImage> largestIcon(std::vector<IconImage> images);

@@ -73,6 +73,23 @@ TEST(IconFile, EveryReadableImageInTheFilesOrderAndTheLargestOfThem) {
     ASSERT_TRUE(largest);
     EXPECT_EQ(largest->width, 48);
     EXPECT_FALSE(largestIcon({}));
+
+    // Entries that all name the same image: only the first kMaxIconImages are read.
+    const std::string image = plain(256, 256, 0xFF123456u).substr(22);
+    constexpr uint16_t kEntries = 200;
+    std::string many;
+    testing::put16(many, 0);
+    testing::put16(many, 1);
+    testing::put16(many, kEntries);
+    for (int i = 0; i < kEntries; ++i) {
+        many += std::string(8, '\0');
+        testing::put32(many, static_cast<uint32_t>(image.size()));
+        testing::put32(many, 6 + 16 * kEntries);
+    }
+    many += image;
+    images = decodeIconImages(many);
+    ASSERT_EQ(images.size(), kMaxIconImages);
+    EXPECT_EQ(at(images.back(), 255, 255), 0xFF123456u);
 }
 
 TEST(IconFile, DamagedFilesGiveNothing) {

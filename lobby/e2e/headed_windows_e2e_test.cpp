@@ -1,7 +1,7 @@
 // The real MorvickNew headed on a private Xvfb, under more than one window manager, as a person
 // meets its windows: what the screen showed while it started (server times of each window's
 // normal state, and the titles it carried meanwhile), closing its windows from the desktop, and
-// a second start while it runs.
+// a second start while it runs; the program's icon on its windows.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,10 +15,12 @@
 
 #include "lobby/e2e/program_run.h"
 #include "lobby/e2e/test_install.h"
+#include "platform/cefhx/program_icon.h"
 #include "platform/cefhx/test_display.h"
 #include "platform/cefhx/test_screen_log.h"
 #include "platform/cefhx/test_window.h"
 #include "platform/cefhx/x11_desktop.h"
+#include "platform/shared/icon_file.h"
 
 namespace e2e {
 namespace {
@@ -63,6 +65,25 @@ protected:
             if (std::chrono::steady_clock::now() > guard) return 0;
             log_.update(1000);
         }
+    }
+
+    // Follows the screen until the window shows the installation's icon (every image of its
+    // Lobby.ico); false when it does not.
+    bool showsInstalledIcon(XWindowId w) {
+        morvick::Expected<std::vector<platform::IconImage>> images =
+            platform::readIconFile(install_.programFolder() + cefhx::kProgramIconFile);
+        if (!images) {
+            ADD_FAILURE() << images.error();
+            return false;
+        }
+        const std::vector<unsigned long> value = cefhx::netWmIcon(*images);
+        const std::vector<uint32_t> icon(value.begin(), value.end());
+        const auto guard = std::chrono::steady_clock::now() + std::chrono::milliseconds(kGuardMs);
+        while (display_.netWmIcon(w) != icon) {
+            if (std::chrono::steady_clock::now() > guard) return false;
+            log_.update(1000);
+        }
+        return true;
     }
 
     // Follows the screen until the window is off it; false when it stayed.
@@ -134,6 +155,8 @@ TEST_P(HeadedWindowsE2eTest, TheLoginComesAloneAndClosingItFromTheDesktopEndsThe
         const XWindowId login = waitOnScreen("Login");
         ASSERT_NE(login, 0u) << screenHistory() << run->output();
         expectNoFlash(first, login);
+        EXPECT_TRUE(showsInstalledIcon(login))
+            << display_.netWmIcon(login).size() << " items of another icon";
         // Closing it before logging in ends the program, as the window manager's close button,
         // Alt+F4 and wmctrl -c do.
         display_.askToClose(login);

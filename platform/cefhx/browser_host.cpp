@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <stdexcept>
 
 #include "platform/cefhx/browser_choice.h"
@@ -14,6 +15,7 @@
 #include "platform/cefhx/host_dialogs.h"
 #include "platform/cefhx/json_fields.h"
 #include "platform/cefhx/page_bridge.h"
+#include "platform/cefhx/program_icon.h"
 #include "platform/cefhx/quit_signals.h"
 #include "platform/cefhx/request_interceptor.h"
 #include "platform/cefhx/tour_player.h"
@@ -152,6 +154,12 @@ morvick::Expected<void> BrowserHost::start(const ChromiumOptions& options) {
     connect(chromium_.commandFd(), chromium_.eventFd());
     // Chromium's windows are the host's to put on screen: it learns of each as Chromium maps it.
     if (desktop_) desktop_->followWindowsOf(chromium_.pid());
+    // The working folder is the installation, which keeps the program's icon.
+    if (desktop_) {
+        std::error_code error;
+        const std::filesystem::path folder = std::filesystem::current_path(error);
+        programIcon_ = loadProgramIcon(error ? "." : folder.string());
+    }
     // System metrics describe the screen the windows are on, in the program's pixels.
     if (desktop_) {
         XRect screen, workArea;

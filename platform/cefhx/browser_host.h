@@ -185,6 +185,8 @@ private:
     TargetTracker tracker_;
     PageEvents events_;
     std::unique_ptr<X11Desktop> desktop_;
+    // The program's icon on every window (program_icon.h), read once at the start.
+    std::vector<unsigned long> programIcon_;
     uint64_t desktopWatch_ = 0;
     bool desktopCheckPosted_ = false;
     std::deque<ml_hwnd> appQueue_;

@@ -117,7 +117,8 @@ void BrowserHost::onXWindowMapped(const X11Desktop::Mapped& mapped) {
 void BrowserHost::applyDesktopState(HostWindow& w) {
     if (!desktop_ || !w.xWindow) return;
     std::shared_ptr<HostWindow> belongsTo = windowByHwnd(w.belongsTo);
-    setWindowIdentity(*desktop_, w.xWindow, w.role, belongsTo ? belongsTo->xWindow : 0);
+    setWindowIdentity(*desktop_, w.xWindow, w.role, belongsTo ? belongsTo->xWindow : 0,
+                      programIcon_);
     applyOwner(w);
     // Dialogs found before their owner get it now.
     for (const auto& [hwnd, other] : windows_) {
@@ -209,6 +210,11 @@ void BrowserHost::onDesktopEvents() {
             desktop_->title(w->xWindow) != w->nativeTitle) {
             desktop_->setTitle(w->xWindow, w->nativeTitle);
         }
+    }
+    // Chromium sets its own icon on its windows (as a page loads, too): the program's goes back.
+    for (XWindowId changed : desktop_->iconChanges()) {
+        if (programIcon_.empty() || !programXWindows_.count(changed)) continue;
+        if (desktop_->icon(changed) != programIcon_) desktop_->setIcon(changed, programIcon_);
     }
     for (XWindowId changed : desktop_->shapeChanges()) {
         for (const auto& [hwnd, w] : windows_) {

@@ -6,11 +6,17 @@
 #include <exception>
 #include <fstream>
 
+#include "platform/cefhx/program_icon.h"
 #include "platform/cefhx/test_window.h"
+#include "platform/shared/icon_file_fixture.h"
 #include "runtime/function.h"
 #include "runtime/record.h"
 
 namespace cefhx::testing {
+
+uint32_t testIconPixel(int x, int y) {
+    return 0xFF00005Au | static_cast<uint32_t>(x) << 19 | static_cast<uint32_t>(y) << 11;
+}
 
 HeadedHostRun& headedRun() {
     static HeadedHostRun run;
@@ -30,6 +36,12 @@ int runHeadedHost(const std::string& pageBackground, const TestDisplay::Options&
     std::ofstream(run.folder / "page.html")
         << "<!doctype html><title>page</title><body style='margin:0;background:" << pageBackground
         << "'>";
+    // The program's icon, 16 and 32 pixels a side.
+    const auto opaque = [](int, int) { return false; };
+    std::ofstream(run.folder / kProgramIconFile, std::ios::binary)
+        << platform::testing::joinedIconFile(
+               {platform::testing::iconFile(16, 16, 32, {}, testIconPixel, opaque),
+                platform::testing::iconFile(32, 32, 32, {}, testIconPixel, opaque)});
     setenv("CEFHX_PROFILE_DIR", (run.folder / "profile").c_str(), 1);
     setenv("CEFHX_HEADLESS", "0", 1);
     int result = 1;
@@ -43,7 +55,11 @@ int runHeadedHost(const std::string& pageBackground, const TestDisplay::Options&
                 callHost("cef_app_quit", {});
                 return rt::Value();
             });
+            // The folder is the installation, as the program's working folder is.
+            const std::filesystem::path workingFolder = std::filesystem::current_path();
+            std::filesystem::current_path(run.folder);
             if (run.x) callHost("cef_app_main", {ready, rt::Record::of({{"locale", "en-US"}})});
+            std::filesystem::current_path(workingFolder);
         } catch (const std::exception& e) {
             std::fprintf(stderr, "the browser host did not run: %s\n", e.what());
         }

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "platform/cefhx/headed_host_run.h"
+#include "platform/cefhx/host_contract.h"
 #include "platform/cefhx/test_display.h"
 #include "platform/cefhx/test_window.h"
 #include "platform/cefhx/x11_desktop.h"
@@ -97,6 +98,49 @@ TEST(HostDesktop, ApplicationWindowsShowTheirPageAtTheAskedSizeAndNothingElse) {
     EXPECT_TRUE(pumpUntil([&] { return g_display->activeWindow() == x; }));
     closeWindow(w);
     EXPECT_TRUE(pumpUntil([&] { return viewable().empty(); }));
+}
+
+// _NET_WM_ICON of the folder's icon file: both images, as the window manager reads them.
+std::vector<uint32_t> programIcon() {
+    std::vector<uint32_t> value;
+    for (int side : {16, 32}) {
+        value.push_back(side);
+        value.push_back(side);
+        for (int y = 0; y < side; ++y) {
+            for (int x = 0; x < side; ++x) value.push_back(testIconPixel(x, y));
+        }
+    }
+    return value;
+}
+
+TEST(HostDesktop, EveryWindowShowsTheProgramsIconOnceItsPageHasLoaded) {
+    // One shown at once, one made hidden and shown later, as the lobby is.
+    rt::Ref<RecordingWindow> shown = makeWindow(300, 200, 0);
+    rt::Ref<RecordingWindow> later = makeWindow(300, 200, 0);
+    for (auto& w : {shown, later}) {
+        callHost("browser_seteventhandle",
+                 {w->handle, static_cast<int>(BrowserEvent::LoadEnd), true});
+    }
+    show(shown, true);
+    XWindowId xs = clientOf(shown, "shown at once");
+    XWindowId xl = clientOf(later, "shown later");
+    ASSERT_NE(xs, 0u);
+    ASSERT_NE(xl, 0u);
+    ASSERT_TRUE(viewableIs(xs, true));
+    show(later, true);
+    ASSERT_TRUE(viewableIs(xl, true));
+    // The browser sets an icon of its own once a page has loaded: the program's stays.
+    for (auto& w : {shown, later}) {
+        ASSERT_TRUE(pumpUntil(
+            [&] { return w->has("onLoadEnd file://" + (g_folder / "page.html").string()); }));
+    }
+    const std::vector<uint32_t> icon = programIcon();
+
+    EXPECT_TRUE(pumpUntil([&] { return g_display->netWmIcon(xs) == icon; }))
+        << g_display->netWmIcon(xs).size() << " cardinals";
+    EXPECT_TRUE(pumpUntil([&] { return g_display->netWmIcon(xl) == icon; }))
+        << g_display->netWmIcon(xl).size() << " cardinals";
+    for (auto& w : {shown, later}) closeWindow(w);
 }
 
 TEST(HostDesktop, HiddenWindowsAreWithdrawnAndShownOnesComeBackRaisedAndFocused) {

@@ -58,13 +58,13 @@ void endProcess(pid_t pid) {
 }
 
 // 32-bit items of a property.
-std::vector<long> longs(Display* d, Window w, const char* name, Atom type) {
+std::vector<long> longs(Display* d, Window w, const char* name, Atom type, long most = 1024) {
     std::vector<long> out;
     Atom actual = 0;
     int format = 0;
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
-    if (XGetWindowProperty(d, w, XInternAtom(d, name, False), 0, 1024, False, type, &actual,
+    if (XGetWindowProperty(d, w, XInternAtom(d, name, False), 0, most, False, type, &actual,
                            &format, &count, &after, &data) == Success &&
         data && format == 32) {
         auto* items = reinterpret_cast<long*>(data);
@@ -189,6 +189,14 @@ XRect TestDisplay::clientArea(XWindowId w) {
 
 std::vector<long> TestDisplay::frameExtents(XWindowId w) {
     return longs(dpy(display_), w, "_NET_FRAME_EXTENTS", XA_CARDINAL);
+}
+
+std::vector<uint32_t> TestDisplay::netWmIcon(XWindowId w) {
+    std::vector<uint32_t> out;
+    for (long item : longs(dpy(display_), w, "_NET_WM_ICON", XA_CARDINAL, 1 << 20)) {
+        out.push_back(static_cast<uint32_t>(item));
+    }
+    return out;
 }
 
 std::vector<std::string> TestDisplay::netWmState(XWindowId w) {

@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,8 @@ public:
     XRect clientArea(XWindowId w);
     // _NET_FRAME_EXTENTS: left, right, top, bottom (empty when the window manager set none).
     std::vector<long> frameExtents(XWindowId w);
+    // _NET_WM_ICON: each image's width, height and pixels (empty when the window has none).
+    std::vector<uint32_t> netWmIcon(XWindowId w);
     // The atoms of _NET_WM_STATE by name.
     std::vector<std::string> netWmState(XWindowId w);
     XWindowId activeWindow();

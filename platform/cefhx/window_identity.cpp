@@ -8,12 +8,14 @@
 
 namespace cefhx {
 
-void setWindowIdentity(X11Desktop& desktop, XWindowId w, WindowRole role, XWindowId belongsTo) {
+void setWindowIdentity(X11Desktop& desktop, XWindowId w, WindowRole role, XWindowId belongsTo,
+                       const std::vector<unsigned long>& icon) {
     auto* d = static_cast<Display*>(desktop.nativeDisplay());
     auto atom = [&](const char* name) { return XInternAtom(d, name, False); };
     std::string name = kProgramClass;
     XClassHint hint{name.data(), name.data()};
     XSetClassHint(d, w, &hint);
+    if (!icon.empty()) desktop.setIcon(w, icon);
     if (role == WindowRole::Program) {
         XFlush(d);
         return;

@@ -1,7 +1,7 @@
 // The windows' identity under window managers with taskbars (fluxbox, icewm), each on a private
-// X server of its own: the class, and boxes and menus as dialog and popup-menu windows of their
-// owner that the window manager keeps off its taskbar, whether they were set up before their
-// mapping or while mapped (as the host finds Chromium's windows).
+// X server of its own: the class and the program's icon, and boxes and menus as dialog and
+// popup-menu windows of their owner that the window manager keeps off its taskbar, whether they
+// were set up before their mapping or while mapped (as the host finds Chromium's windows).
 #include "platform/cefhx/window_identity.h"
 
 #include <gtest/gtest.h>
@@ -65,6 +65,12 @@ protected:
         if (data) XFree(data);
         return out;
     }
+    // _NET_WM_ICON's 32-bit items (Xlib hands them over sign-extended in longs).
+    std::vector<unsigned long> iconOf(Window w) {
+        std::vector<unsigned long> items = atoms(w, "_NET_WM_ICON", XA_CARDINAL);
+        for (unsigned long& item : items) item &= 0xFFFFFFFFul;
+        return items;
+    }
     bool hasState(Window w, const char* state) {
         std::vector<unsigned long> states = atoms(w, "_NET_WM_STATE", XA_ATOM);
         return std::count(states.begin(), states.end(), XInternAtom(d_, state, False)) == 1;
@@ -108,15 +114,20 @@ protected:
 };
 
 TEST_P(WindowIdentity, BoxesAndMenusBelongToTheirOwnerOffTheTaskbar) {
+    // The program's icon: one image of 2x3 pixels and one of 1x1.
+    const std::vector<unsigned long> icon = {2, 3,           0xFF102030u, 0x80FFFFFFu,
+                                             0, 0xFF000001u, 0xFF000002u, 0xFF000003u,
+                                             1, 1,           0xFFABCDEFu};
     Window owner = makeWindow();
-    setWindowIdentity(*desktop_, owner, WindowRole::Program, 0);
+    setWindowIdentity(*desktop_, owner, WindowRole::Program, 0, icon);
     mapManaged(owner);
     EXPECT_EQ(className(owner), "MorvickNew.MorvickNew");
     EXPECT_FALSE(hasState(owner, "_NET_WM_STATE_SKIP_TASKBAR"));
+    EXPECT_EQ(iconOf(owner), icon);
 
     // Set up while withdrawn, as the window manager reads it at mapping.
     Window box = makeWindow();
-    setWindowIdentity(*desktop_, box, WindowRole::Box, owner);
+    setWindowIdentity(*desktop_, box, WindowRole::Box, owner, icon);
     mapManaged(box);
     waitOffTheTaskbar(box);
     EXPECT_EQ(className(box), "MorvickNew.MorvickNew");
@@ -125,17 +136,23 @@ TEST_P(WindowIdentity, BoxesAndMenusBelongToTheirOwnerOffTheTaskbar) {
     Window transientFor = 0;
     ASSERT_TRUE(XGetTransientForHint(d_, box, &transientFor));
     EXPECT_EQ(transientFor, owner);
+    EXPECT_EQ(iconOf(box), icon);
 
     // Set up while mapped: the window manager is asked for the states.
+    // Without an icon of the program's, the window keeps its own.
     Window menu = makeWindow();
+    const unsigned long ownIcon[] = {1, 1, 0xFF00FF00u};
+    XChangeProperty(d_, menu, XInternAtom(d_, "_NET_WM_ICON", False), XA_CARDINAL, 32,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(ownIcon), 3);
     mapManaged(menu);
-    setWindowIdentity(*desktop_, menu, WindowRole::Menu, owner);
+    setWindowIdentity(*desktop_, menu, WindowRole::Menu, owner, {});
     waitOffTheTaskbar(menu);
     EXPECT_EQ(className(menu), "MorvickNew.MorvickNew");
     EXPECT_EQ(atoms(menu, "_NET_WM_WINDOW_TYPE", XA_ATOM),
               std::vector<unsigned long>{XInternAtom(d_, "_NET_WM_WINDOW_TYPE_POPUP_MENU", False)});
     ASSERT_TRUE(XGetTransientForHint(d_, menu, &transientFor));
     EXPECT_EQ(transientFor, owner);
+    EXPECT_EQ(iconOf(menu), std::vector<unsigned long>(ownIcon, ownIcon + 3));
 }
 
 INSTANTIATE_TEST_SUITE_P(TaskbarWindowManagers, WindowIdentity,

@@ -97,6 +97,7 @@ struct X11Desktop::Impl {
     bool shapeExtension = false;
     int shapeEventBase = 0;
     std::vector<Window> shapeChanged;
+    std::vector<Window> iconChanged;
     std::vector<Window> configured;
     double scale = 1;
     std::vector<FocusChange> focusChanged;
@@ -112,19 +113,20 @@ struct X11Desktop::Impl {
     std::vector<Window> followedOwn;
     std::vector<Mapped> mappedNew;
     Atom netClientList = 0, netWmName = 0, netWmPid = 0, utf8 = 0, netActiveWindow = 0,
-         motifHints = 0, netFrameExtents = 0;
+         motifHints = 0, netFrameExtents = 0, netWmIcon = 0;
 
     Atom atom(const char* name) { return XInternAtom(display, name, False); }
 
     // Reads a property of the given item format (8 or 32 bits; 32-bit items are longs in
     // Xlib) and hands its items to take; nothing when it is missing or of another format.
     template <class Take>
-    void readProperty(Window w, Atom property, Atom type, int wantedFormat, Take take) {
+    void readProperty(Window w, Atom property, Atom type, int wantedFormat, Take take,
+                      long most = 4096) {
         Atom actual = 0;
         int format = 0;
         unsigned long count = 0, after = 0;
         unsigned char* data = nullptr;
-        if (XGetWindowProperty(display, w, property, 0, 4096, False, type, &actual, &format, &count,
+        if (XGetWindowProperty(display, w, property, 0, most, False, type, &actual, &format, &count,
                                &after, &data) == Success &&
             data && format == wantedFormat) {
             take(data, count);
@@ -132,12 +134,15 @@ struct X11Desktop::Impl {
         if (data) XFree(data);
     }
 
-    std::vector<unsigned long> cardinals(Window w, Atom property, Atom type) {
+    std::vector<unsigned long> cardinals(Window w, Atom property, Atom type, long most = 4096) {
         std::vector<unsigned long> out;
-        readProperty(w, property, type, 32, [&](unsigned char* data, unsigned long count) {
-            auto* items = reinterpret_cast<unsigned long*>(data);
-            out.assign(items, items + count);
-        });
+        readProperty(
+            w, property, type, 32,
+            [&](unsigned char* data, unsigned long count) {
+                auto* items = reinterpret_cast<unsigned long*>(data);
+                out.assign(items, items + count);
+            },
+            most);
         return out;
     }
 
@@ -201,6 +206,9 @@ struct X11Desktop::Impl {
             XNextEvent(display, &event);
             if (event.type == FocusIn || event.type == FocusOut) noteFocus(event.xfocus);
             if (event.type == ConfigureNotify) noteOnce(configured, event.xconfigure.window);
+            if (event.type == PropertyNotify && event.xproperty.atom == netWmIcon) {
+                noteOnce(iconChanged, event.xproperty.window);
+            }
             if (event.type == CreateNotify && event.xcreatewindow.parent == root) {
                 if (noteCreated) created.push_back(event.xcreatewindow.window);
                 if (followed && !event.xcreatewindow.override_redirect) {
@@ -312,6 +320,7 @@ std::unique_ptr<X11Desktop> X11Desktop::open() {
     impl->netActiveWindow = impl->atom("_NET_ACTIVE_WINDOW");
     impl->motifHints = impl->atom("_MOTIF_WM_HINTS");
     impl->netFrameExtents = impl->atom("_NET_FRAME_EXTENTS");
+    impl->netWmIcon = impl->atom("_NET_WM_ICON");
     if (const char* resources = XResourceManagerString(display)) {
         impl->scale = platform::deviceScaleFromResources(resources);
     }
@@ -396,6 +405,28 @@ void X11Desktop::setTitle(XWindowId w, const std::string& utf8) {
 
 std::string X11Desktop::title(XWindowId w) {
     return impl_->text(w, impl_->netWmName, impl_->utf8);
+}
+
+void X11Desktop::setIcon(XWindowId w, const std::vector<unsigned long>& icon) {
+    XChangeProperty(impl_->display, w, impl_->netWmIcon, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(icon.data()),
+                    static_cast<int>(icon.size()));
+    XFlush(impl_->display);
+}
+
+std::vector<unsigned long> X11Desktop::icon(XWindowId w) {
+    std::vector<unsigned long> items =
+        impl_->cardinals(w, impl_->netWmIcon, XA_CARDINAL, kMaxIconItems);
+    // Xlib hands 32-bit items over as longs.
+    for (unsigned long& item : items) item &= 0xFFFFFFFFul;
+    return items;
+}
+
+std::vector<XWindowId> X11Desktop::iconChanges() {
+    impl_->drain();
+    std::vector<XWindowId> out(impl_->iconChanged.begin(), impl_->iconChanged.end());
+    impl_->iconChanged.clear();
+    return out;
 }
 
 void X11Desktop::setDecorated(XWindowId w, bool decorated) {

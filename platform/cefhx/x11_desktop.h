@@ -79,6 +79,15 @@ public:
     void setTitle(XWindowId w, const std::string& utf8);
     // The window's title (_NET_WM_NAME), empty when it has none.
     std::string title(XWindowId w);
+    // Sets the window's icon (_NET_WM_ICON: for each image its width, its height and its pixels
+    // 0xAARRGGBB, row by row from the top).
+    void setIcon(XWindowId w, const std::vector<unsigned long>& icon);
+    // The window's icon, its first kMaxIconItems items; empty when it has none.
+    std::vector<unsigned long> icon(XWindowId w);
+    static constexpr long kMaxIconItems = 1 << 21;
+    // The windows found through this connection whose icon was set since the last call (by
+    // anyone: Chromium sets its own), from the events that came so far.
+    std::vector<XWindowId> iconChanges();
     // Asks the window manager for no decorations (or its usual ones) through _MOTIF_WM_HINTS;
     // a shown window's client area keeps its place (waiting up to kFrameTimeoutMs for the
     // window manager to change the frame).

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 // After gtest's headers, which use names Xlib defines as macros.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <functional>
 
 #include "platform/shared/x11_test_server.h"
 
@@ -101,6 +106,55 @@ TEST(X11DesktopFocus, ReportsTheFocusLeavingAndComingBackInOrderAndNotMovesInsid
               (std::vector<X11Desktop::FocusChange>{{menu, false}, {menu, true}}));
     XDestroyWindow(d, menu);
     XDestroyWindow(d, other);
+    XCloseDisplay(d);
+}
+
+// Waits for the events that make done() true, as the host's loop does: until the connection has
+// something to read; false when nothing comes for 10 s.
+bool readUntil(X11Desktop& x, const std::function<bool()>& done) {
+    while (!done()) {
+        pollfd p{x.connectionFd(), POLLIN, 0};
+        if (!x.eventsWaiting() && ::poll(&p, 1, 10000) <= 0) return false;
+    }
+    return true;
+}
+
+// A window of this process as Chromium's are to the host, on the test's own server: its icon set
+// and read back whole, and a change of it by another client reported (Chromium sets its own).
+TEST(X11DesktopIcon, SetsTheWholeIconAndReportsEveryOtherChangeOfIt) {
+    platform::test::sharedXvfb().exportDisplay();
+    std::unique_ptr<X11Desktop> host = X11Desktop::open();
+    ASSERT_TRUE(host);
+    host->followWindowsOf(getpid());
+    host->flush();
+    Display* d = XOpenDisplay(platform::test::sharedXvfb().display().c_str());
+    ASSERT_NE(d, nullptr);
+    const Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 100, 100, 0, 0, 0);
+    const long pid = getpid();
+    XChangeProperty(d, w, XInternAtom(d, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&pid), 1);
+    XMapWindow(d, w);
+    XSync(d, False);
+    ASSERT_TRUE(readUntil(*host, [&] { return !host->mappedWindows().empty(); }));
+
+    // 64x64 pixels with the high bit set: more than one read of the property, no sign added.
+    std::vector<unsigned long> icon = {64, 64};
+    for (unsigned long i = 0; i < 64 * 64; ++i) icon.push_back(0xFF000000ul | i);
+    host->setIcon(w, icon);
+    EXPECT_EQ(host->icon(w), icon);
+    // The host's own change is reported too: it reads the icon and finds its own.
+    ASSERT_TRUE(readUntil(*host, [&] {
+        std::vector<XWindowId> changed = host->iconChanges();
+        return changed == std::vector<XWindowId>{w};
+    }));
+
+    const unsigned long other[] = {1, 1, 0xFFFFFFFFul};
+    XChangeProperty(d, w, XInternAtom(d, "_NET_WM_ICON", False), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(other), 3);
+    XSync(d, False);
+    ASSERT_TRUE(readUntil(*host, [&] { return host->iconChanges() == std::vector<XWindowId>{w}; }));
+    EXPECT_EQ(host->icon(w), (std::vector<unsigned long>{1, 1, 0xFFFFFFFFul}));
+    XDestroyWindow(d, w);
     XCloseDisplay(d);
 }
 

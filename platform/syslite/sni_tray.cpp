@@ -67,7 +67,7 @@ void appendString(DBusMessageIter* it, const std::string& s) {
 }
 
 // a(iiay): the image in network byte order ARGB, as the items carry pictures.
-void appendPixmaps(DBusMessageIter* into, const IconImage* image) {
+void appendPixmaps(DBusMessageIter* into, const platform::IconImage* image) {
     DBusMessageIter array, entry, bytes;
     dbus_message_iter_open_container(into, DBUS_TYPE_ARRAY, "(iiay)", &array);
     if (image && image->width > 0) {
@@ -243,7 +243,7 @@ void SniTray::registerWithWatcher(const std::string& service) {
     dbus_message_unref(m);
 }
 
-void SniTray::show(int number, const IconImage& image, const std::string& tooltip) {
+void SniTray::show(int number, const platform::IconImage& image, const std::string& tooltip) {
     call([&] {
         std::string service =
             std::string(kItem) + "-" + std::to_string(::getpid()) + "-" + std::to_string(number);

@@ -11,8 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/shared/icon_file.h"
 #include "platform/syslite/dbus_menu.h"
-#include "platform/syslite/icon_file.h"
 
 namespace syslite {
 
@@ -48,7 +48,7 @@ public:
     // True when a StatusNotifierWatcher owns its name on the bus.
     bool watcherPresent();
 
-    void show(int number, const IconImage& icon, const std::string& tooltip);
+    void show(int number, const platform::IconImage& icon, const std::string& tooltip);
     void hide(int number);
 
     // The icons whose menu a host opened and whose answer the program has not taken yet.
@@ -62,7 +62,7 @@ public:
 private:
     struct Icon {
         std::string service;
-        IconImage image;
+        platform::IconImage image;
         std::string tooltip;
         DbusMenu menu;
     };

@@ -99,7 +99,7 @@ TEST(SniTray, ItemRegistersServesItsPictureAndReportsActions) {
     EXPECT_FALSE(tray.watcherPresent());
     watcher.claim();
     EXPECT_TRUE(tray.watcherPresent());
-    tray.show(4, IconImage{1, 2, {0x80FF0000u, 0xFF0000FFu}}, "Morvick ✓");
+    tray.show(4, platform::IconImage{1, 2, {0x80FF0000u, 0xFF0000FFu}}, "Morvick ✓");
     std::string service = watcher.nextRegistration();
     EXPECT_NE(service.find("org.kde.StatusNotifierItem-"), std::string::npos);
 
@@ -156,7 +156,7 @@ TEST(SniTray, ItemRegistersAgainWithANewWatcher) {
     {
         Watcher first;
         first.claim();
-        tray.show(9, fallbackIcon(16), "again");
+        tray.show(9, platform::fallbackIcon(16), "again");
         service = first.nextRegistration();
     }  // the first watcher ends
     Watcher second;

@@ -1,5 +1,6 @@
 // The tray icon and menu primitives of libsyslite.so.
 #include "platform/msgloop/msgloop.h"
+#include "platform/shared/icon_file.h"
 #include "platform/shared/primitive_export.h"
 #include "platform/syslite/desktop_dialogs.h"
 #include "platform/syslite/menu_table.h"
@@ -25,6 +26,16 @@ const char kMenuKind = 'm';
 
 void log(const std::string& line) {
     platform::log(kLib, line);
+}
+
+// The largest image of the icon file; the plain icon, with a log line, when it has none.
+platform::IconImage trayImage(const std::string& path) {
+    morvick::Expected<std::vector<platform::IconImage>> images = platform::readIconFile(path);
+    if (!images) {
+        log(images.error() + "; a plain icon is shown");
+        return platform::fallbackIcon(32);
+    }
+    return *platform::largestIcon(std::move(*images));
 }
 
 std::string menuName(int number) {
@@ -78,9 +89,9 @@ std::optional<int> trayHostMenu(uint32_t owner, int number) {
         log("tray icon " + std::to_string(number) + " created" + line);
         // A status notifier watcher on the session bus is the desktop's tray; else the X tray.
         if (syslite::SniTray* sni = syslite::SniTray::onSession()) {
-            sni->show(number, syslite::loadIconFile(iconPath), tooltip);
+            sni->show(number, trayImage(iconPath), tooltip);
         } else if (syslite::X11Tray* tray = syslite::X11Tray::onDisplay()) {
-            tray->show(number, syslite::loadIconFile(iconPath), tooltip);
+            tray->show(number, trayImage(iconPath), tooltip);
         }
         TrayIcons::instance().scheduleConfiguredClick(number);
         return platform::makeHandle(&kTrayKind, number);

@@ -16,9 +16,9 @@
 #include <string>
 
 #include "platform/msgloop/msgloop.h"
+#include "platform/shared/icon_file_fixture.h"
 #include "platform/shared/system_messages.h"
 #include "platform/shared/x11_test_server.h"
-#include "platform/syslite/icon_file_fixture.h"
 #include "platform/syslite/primitives_fixture.h"
 
 #include <X11/Xlib.h>
@@ -238,7 +238,7 @@ TEST_F(TrayInXfcePanel, AMenuItemChosenInThePanelsMenuReachesTheProgram) {
     ml_hwnd window = 0;
     ASSERT_EQ(ml_create_window(lobbyWindow, nullptr, &window), ML_OK);
     const std::string ico = dir_ / "Lobby.ico";
-    std::ofstream(ico, std::ios::binary) << testing::iconFile(
+    std::ofstream(ico, std::ios::binary) << platform::testing::iconFile(
         16, 16, 32, {}, [](int, int) { return 0xFF000000u | kIconColour; },
         [](int, int) { return false; });
     MenuCalls menuCalls;

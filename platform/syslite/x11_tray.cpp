@@ -130,7 +130,7 @@ void X11Tray::paint(Display* d, Icon& icon) {
     int screen = DefaultScreen(d);
     Visual* visual = DefaultVisual(d, screen);
     int depth = DefaultDepth(d, screen);
-    IconImage scaled = scaleIcon(icon.image, icon.width, icon.height);
+    platform::IconImage scaled = platform::scaleIcon(icon.image, icon.width, icon.height);
     XImage* image =
         XCreateImage(d, visual, static_cast<unsigned>(depth), ZPixmap, 0, nullptr,
                      static_cast<unsigned>(icon.width), static_cast<unsigned>(icon.height), 32, 0);
@@ -166,7 +166,7 @@ void X11Tray::paint(Display* d, Icon& icon) {
     XClearWindow(d, icon.window);
 }
 
-void X11Tray::show(int number, const IconImage& image, const std::string& tooltip) {
+void X11Tray::show(int number, const platform::IconImage& image, const std::string& tooltip) {
     session_.call([&](Display* d) {
         Icon icon;
         icon.number = number;

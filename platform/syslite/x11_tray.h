@@ -4,7 +4,7 @@
 #include <map>
 #include <string>
 
-#include "platform/syslite/icon_file.h"
+#include "platform/shared/icon_file.h"
 #include "platform/syslite/x11_session.h"
 
 namespace syslite {
@@ -28,7 +28,7 @@ public:
     // without a display.
     static X11Tray* onDisplay();
 
-    void show(int number, const IconImage& icon, const std::string& tooltip);
+    void show(int number, const platform::IconImage& icon, const std::string& tooltip);
     void hide(int number);
 
     static constexpr int kSize = 24;     // the icon window's side until the tray sizes it
@@ -37,7 +37,7 @@ public:
 private:
     struct Icon {
         int number = 0;
-        IconImage image;
+        platform::IconImage image;
         Window window = 0;
         Pixmap background = 0;
         int width = kSize;

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "platform/msgloop/test_support.h"
+#include "platform/shared/icon_file_fixture.h"
 #include "platform/shared/system_messages.h"
 #include "platform/shared/x11_test_server.h"
 #include "platform/syslite/delivered_fixture.h"
-#include "platform/syslite/icon_file_fixture.h"
 #include "platform/syslite/primitives_fixture.h"
 #include "platform/syslite/x11_tray.h"
 
@@ -115,12 +115,12 @@ private:
     Window window_ = 0;
 };
 
-IconImage redIcon() {
+platform::IconImage redIcon() {
     // Red, with a transparent left column.
-    std::string file = testing::iconFile(
+    std::string file = platform::testing::iconFile(
         16, 16, 32, {}, [](int x, int) { return x == 0 ? 0u : 0xFFFF0000u; },
         [](int, int) { return false; });
-    return *decodeIcon(file);
+    return *platform::largestIcon(platform::decodeIconImages(file));
 }
 
 TEST(X11Tray, IconDocksShowsItselfAndReportsClicks) {
@@ -149,7 +149,7 @@ TEST(X11Tray, IconDocksShowsItselfAndReportsClicks) {
 TEST(X11Tray, IconWaitsForATrayAndDocksAgainInTheNextOne) {
     X11Session session(platform::test::sharedXvfb().display());
     X11Tray tray(session, [](int, int) {});
-    tray.show(1, fallbackIcon(32), "waiting");
+    tray.show(1, platform::fallbackIcon(32), "waiting");
     TestTray first;
     first.start();
     Window icon = first.dockNext();
@@ -223,7 +223,7 @@ TEST_F(TrayPrimitivesOnDisplay, RightClickReachesTheOwnerWindow) {
     TestTray host;
     host.start();
     std::string ico = dir_ / "Lobby.ico";
-    std::ofstream(ico, std::ios::binary) << testing::iconFile(
+    std::ofstream(ico, std::ios::binary) << platform::testing::iconFile(
         16, 16, 32, {}, [](int, int) { return 0xFF00FF00u; }, [](int, int) { return false; });
     rt::Value icon = testing::call("systray_create_icon", {rt::Value(static_cast<int>(owner.hwnd)),
                                                            rt::Value(ico), rt::Value("Lobby")});

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace syslite::testing {
+namespace platform::testing {
 
 inline void put32(std::string& s, uint32_t v) {
     for (int i = 0; i < 4; ++i) s += static_cast<char>((v >> (8 * i)) & 0xFF);
@@ -70,4 +70,20 @@ std::string iconFile(int w, int h, int bits, const std::vector<uint32_t>& palett
     return file + image;
 }
 
-}  // namespace syslite::testing
+// One file of the images of single-image files (as iconFile makes them), in the order given.
+inline std::string joinedIconFile(const std::vector<std::string>& singles) {
+    std::string directory, images;
+    put16(directory, 0);
+    put16(directory, 1);
+    put16(directory, static_cast<uint16_t>(singles.size()));
+    size_t offset = 6 + 16 * singles.size();
+    for (const std::string& single : singles) {
+        std::string image = single.substr(22);
+        directory += single.substr(6, 12);
+        put32(directory, static_cast<uint32_t>(offset + images.size()));
+        images += image;
+    }
+    return directory + images;
+}
+
+}  // namespace platform::testing

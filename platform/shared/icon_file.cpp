@@ -1,33 +1,34 @@
-#include "platform/syslite/icon_file.h"
+#include "platform/shared/icon_file.h"
 
 #include <fstream>
-#include <sstream>
+#include <string_view>
 
 #include "platform/shared/platform_log.h"
 
-namespace syslite {
+namespace platform {
 namespace {
 
 constexpr size_t kEntrySize = 16;
 constexpr size_t kInfoSize = 40;
 constexpr int kMaxSide = 256;
 
-uint32_t read32(const std::string& b, size_t at) {
+uint32_t read32(std::string_view b, size_t at) {
     return static_cast<uint32_t>(static_cast<unsigned char>(b[at])) |
            static_cast<uint32_t>(static_cast<unsigned char>(b[at + 1])) << 8 |
            static_cast<uint32_t>(static_cast<unsigned char>(b[at + 2])) << 16 |
            static_cast<uint32_t>(static_cast<unsigned char>(b[at + 3])) << 24;
 }
 
-uint16_t read16(const std::string& b, size_t at) {
+uint16_t read16(std::string_view b, size_t at) {
     return static_cast<uint16_t>(static_cast<unsigned char>(b[at]) |
                                  static_cast<unsigned char>(b[at + 1]) << 8);
 }
 
-// One image at [offset, offset + size) of the file.
-std::optional<IconImage> decodeBitmap(const std::string& file, size_t offset, size_t size) {
+// One image at [offset, offset + size) of the file. Entries may all name the same bytes, so an
+// image is read in place, never copied.
+std::optional<IconImage> decodeBitmap(std::string_view file, size_t offset, size_t size) {
     if (offset > file.size() || size > file.size() - offset || size < kInfoSize) return {};
-    std::string b = file.substr(offset, size);
+    std::string_view b = file.substr(offset, size);
     if (read32(b, 0) < kInfoSize || read32(b, 0) > b.size()) return {};
     int32_t width = static_cast<int32_t>(read32(b, 4));
     int32_t doubled = static_cast<int32_t>(read32(b, 8));
@@ -92,39 +93,49 @@ std::optional<IconImage> decodeBitmap(const std::string& file, size_t offset, si
 
 }  // namespace
 
-std::optional<IconImage> decodeIcon(const std::string& file) {
-    if (file.size() < 6 || read16(file, 0) != 0 || read16(file, 2) != 1) return {};
+std::vector<IconImage> decodeIconImages(const std::string& file) {
+    std::vector<IconImage> images;
+    if (file.size() < 6 || read16(file, 0) != 0 || read16(file, 2) != 1) return images;
     size_t count = read16(file, 4);
-    if (count == 0 || 6 + count * kEntrySize > file.size()) return {};
-    std::optional<IconImage> best;
+    if (6 + count * kEntrySize > file.size()) return images;
     for (size_t i = 0; i < count; ++i) {
         size_t entry = 6 + i * kEntrySize;
         std::optional<IconImage> image =
             decodeBitmap(file, read32(file, entry + 12), read32(file, entry + 8));
-        if (image && (!best || image->width * image->height > best->width * best->height)) {
+        if (image) images.push_back(std::move(*image));
+        if (images.size() == kMaxIconImages) break;
+    }
+    return images;
+}
+
+std::optional<IconImage> largestIcon(std::vector<IconImage> images) {
+    std::optional<IconImage> best;
+    for (IconImage& image : images) {
+        if (!best || image.width * image.height > best->width * best->height) {
             best = std::move(image);
         }
     }
     return best;
 }
 
-IconImage loadIconFile(const std::string& given) {
+morvick::Expected<std::vector<IconImage>> readIconFile(const std::string& given) {
     std::string path = given;
     for (char& c : path) c = c == '\\' ? '/' : c;
     std::ifstream in(path, std::ios::binary);
-    std::string bytes;
-    if (in) {
-        // Icon files are small; a larger one is not read whole.
-        bytes.resize(1u << 20);
-        in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        bytes.resize(static_cast<size_t>(in.gcount()));
+    if (!in) return morvick::fail("icon file " + quoted(path) + " cannot be read");
+    // One byte beyond the cap tells a file that is too large.
+    std::string bytes(kMaxIconFileBytes + 1, '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(static_cast<size_t>(in.gcount()));
+    if (bytes.size() > kMaxIconFileBytes) {
+        return morvick::fail("icon file " + quoted(path) + " is larger than " +
+                             std::to_string(kMaxIconFileBytes) + " bytes");
     }
-    if (std::optional<IconImage> image = decodeIcon(bytes)) return *image;
-    platform::log("syslite",
-                  "icon file " + platform::quoted(path) +
-                      (in ? " holds no icon image that can be read" : " cannot be read") +
-                      "; a plain icon is shown");
-    return fallbackIcon(32);
+    std::vector<IconImage> images = decodeIconImages(bytes);
+    if (images.empty()) {
+        return morvick::fail("icon file " + quoted(path) + " holds no icon image that can be read");
+    }
+    return images;
 }
 
 IconImage fallbackIcon(int size) {
@@ -154,4 +165,4 @@ IconImage scaleIcon(const IconImage& image, int width, int height) {
     return out;
 }
 
-}  // namespace syslite
+}  // namespace platform

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
+#include <utility>
 
 namespace cefhx::testing {
 namespace {
@@ -185,6 +186,37 @@ XRect TestDisplay::clientArea(XWindowId w) {
     Window child = 0;
     XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &x, &y, &child);
     return {x, y, a.width, a.height};
+}
+
+std::vector<XWindowId> TestDisplay::windowsTitled(const std::string& wanted) {
+    Display* d = dpy(display_);
+    std::vector<XWindowId> out;
+    // Top-level windows, and the clients inside a window manager's frames (two levels down).
+    std::vector<std::pair<Window, int>> pending{{DefaultRootWindow(d), 0}};
+    while (!pending.empty()) {
+        const auto [w, depth] = pending.back();
+        pending.pop_back();
+        if (depth > 0 && title(w) == wanted) out.push_back(w);
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        if (depth < 3 && XQueryTree(d, w, &root, &parent, &children, &count)) {
+            for (unsigned int i = 0; i < count; ++i) pending.emplace_back(children[i], depth + 1);
+        }
+        if (children) XFree(children);
+    }
+    return out;
+}
+
+long TestDisplay::wmState(XWindowId w) {
+    Display* d = dpy(display_);
+    const Atom wmStateAtom = XInternAtom(d, "WM_STATE", False);
+    const std::vector<long> state = longs(d, w, "WM_STATE", wmStateAtom);
+    return state.empty() ? kWithdrawn : state[0];
+}
+
+bool TestDisplay::viewable(XWindowId w) {
+    XWindowAttributes a{};
+    return XGetWindowAttributes(dpy(display_), w, &a) && a.map_state == IsViewable;
 }
 
 std::vector<long> TestDisplay::frameExtents(XWindowId w) {

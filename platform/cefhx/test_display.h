@@ -38,6 +38,14 @@ public:
     XRect clientArea(XWindowId w);
     // _NET_FRAME_EXTENTS: left, right, top, bottom (empty when the window manager set none).
     std::vector<long> frameExtents(XWindowId w);
+    // Every window below the root (frames looked into) whose _NET_WM_NAME is `title`, mapped or
+    // not.
+    std::vector<XWindowId> windowsTitled(const std::string& title);
+    // The ICCCM state the window manager gave the window (WM_STATE); withdrawn when it gave
+    // none.
+    static constexpr long kWithdrawn = 0, kNormal = 1, kIconic = 3;
+    long wmState(XWindowId w);
+    bool viewable(XWindowId w);
     // The atoms of _NET_WM_STATE by name.
     std::vector<std::string> netWmState(XWindowId w);
     XWindowId activeWindow();

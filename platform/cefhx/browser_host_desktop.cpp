@@ -142,7 +142,13 @@ void BrowserHost::putOnScreen(HostWindow& w) {
     }
     // Chromium may have put its own hints back while the window was off the screen.
     applyOwner(w);
-    desktop_->show(w.xWindow);
+    // A minimised window (one kept after a close from the desktop) goes back minimised without
+    // passing through the screen.
+    if (w.flagProperty(WindowProperty::Minimized)) {
+        desktop_->showIconic(w.xWindow);
+    } else {
+        desktop_->show(w.xWindow);
+    }
 }
 
 void BrowserHost::applyShape(HostWindow& w) {

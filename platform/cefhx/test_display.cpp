@@ -9,6 +9,7 @@
 #include <poll.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,6 +19,7 @@
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
+#include <utility>
 
 namespace cefhx::testing {
 namespace {
@@ -26,8 +28,9 @@ Display* dpy(void* d) {
     return static_cast<Display*>(d);
 }
 
-// The child gets `home` as its HOME when one is given.
-pid_t spawn(std::vector<std::string> args, int keepFd, const std::string& home = "") {
+// The child gets `env`'s variables (name, value) besides the test's own.
+pid_t spawn(std::vector<std::string> args, int keepFd,
+            const std::vector<std::pair<std::string, std::string>>& env = {}) {
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -44,7 +47,7 @@ pid_t spawn(std::vector<std::string> args, int keepFd, const std::string& home =
         for (int fd = 3; fd < 1024; ++fd) {
             if (fd != keepFd) close(fd);
         }
-        if (!home.empty()) setenv("HOME", home.c_str(), 1);
+        for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
         execvp(argv[0], argv.data());
         _exit(127);
     }
@@ -74,12 +77,102 @@ std::vector<long> longs(Display* d, Window w, const char* name, Atom type, long 
     return out;
 }
 
-// The command line of a window manager the tests know; it runs once it has announced itself.
+// The X display weston's Xwayland listens on, as weston's log names it ("xserver listening on
+// display :N"); empty when the log does not name one yet.
+std::string xwaylandDisplay(const std::string& log) {
+    const std::string said = "xserver listening on display ";
+    const size_t at = log.find(said);
+    if (at == std::string::npos) return "";
+    const size_t from = at + said.size();
+    const size_t end = log.find_first_not_of(":0123456789", from);
+    if (end == std::string::npos) return "";  // the line is not whole yet
+    return log.substr(from, end - from);
+}
+
+std::string fileText(const std::string& path) {
+    std::string text;
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return text;
+    char buffer[4096];
+    ssize_t n = 0;
+    while ((n = read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(n));
+    close(fd);
+    return text;
+}
+
 }  // namespace
+
+void TestDisplay::startWeston(const Options& options) {
+    char runtime[] = "/tmp/test-weston-XXXXXX";
+    if (!mkdtemp(runtime)) throw std::runtime_error("no runtime folder for weston");
+    home_ = runtime;
+    wayland_ = home_ + "/wayland-test";
+    const std::string log = home_ + "/weston.log";
+    // Weston names its Xwayland display only in its log: the log is read each time the folder
+    // says it was written, so the display is known as soon as weston has written it.
+    const int watch = inotify_init1(IN_CLOEXEC);
+    if (watch < 0 || inotify_add_watch(watch, home_.c_str(), IN_CREATE | IN_MODIFY) < 0) {
+        if (watch >= 0) close(watch);
+        throw std::runtime_error("cannot watch weston's folder " + home_ + ": " + strerror(errno));
+    }
+    windowManager_ = spawn(
+        {"weston", "--backend=headless-backend.so", "--xwayland",
+         "--socket=" + wayland_.substr(home_.size() + 1), "--log=" + log, "--idle-time=0",
+         "--width=" + std::to_string(options.width), "--height=" + std::to_string(options.height)},
+        -1, {{"XDG_RUNTIME_DIR", home_}});
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    std::string text;
+    while ((name_ = xwaylandDisplay(text = fileText(log))).empty()) {
+        int status = 0;
+        if (waitpid(windowManager_, &status, WNOHANG) == windowManager_) {
+            windowManager_ = -1;
+            close(watch);
+            throw std::runtime_error(
+                "weston ended before it named its X display (is the package "
+                "weston with xwayland there?):\n" +
+                text);
+        }
+        if (std::chrono::steady_clock::now() > deadline) {
+            close(watch);
+            throw std::runtime_error("weston named no X display in its log " + log + ":\n" + text);
+        }
+        pollfd p{watch, POLLIN, 0};
+        if (poll(&p, 1, 1000) > 0) {
+            char events[4096];
+            [[maybe_unused]] const ssize_t drained = read(watch, events, sizeof events);
+        }
+    }
+    close(watch);
+}
 
 TestDisplay::TestDisplay(const Options& options) {
     const int width = options.width;
     const int height = options.height;
+    if (options.windowManager == "weston") {
+        startWeston(options);
+        setenv("DISPLAY", name_.c_str(), 1);
+        // Xwayland starts when its first client connects, and weston's window manager with it.
+        display_ = XOpenDisplay(name_.c_str());
+        if (!display_) throw std::runtime_error("cannot open weston's X display " + name_);
+        Display* d = dpy(display_);
+        Window root = DefaultRootWindow(d);
+        XSelectInput(d, root, PropertyChangeMask);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (longs(d, root, "_NET_SUPPORTING_WM_CHECK", XA_WINDOW).empty()) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                throw std::runtime_error("weston's window manager did not start on " + name_);
+            }
+            if (XPending(d) == 0) {
+                pollfd p{ConnectionNumber(d), POLLIN, 0};
+                poll(&p, 1, 1000);
+            }
+            while (XPending(d) > 0) {
+                XEvent e;
+                XNextEvent(d, &e);
+            }
+        }
+        return;
+    }
     int ready[2];
     if (pipe(ready) != 0) throw std::runtime_error("pipe for Xvfb's display number");
     // Xvfb picks a free display and writes its number to the descriptor: no guessing, no clash
@@ -120,7 +213,9 @@ TestDisplay::TestDisplay(const Options& options) {
         if (!mkdtemp(home)) throw std::runtime_error("no home folder for fluxbox");
         home_ = home;
     }
-    windowManager_ = spawn({options.windowManager}, -1, home_);
+    std::vector<std::pair<std::string, std::string>> env;
+    if (!home_.empty()) env.emplace_back("HOME", home_);
+    windowManager_ = spawn({options.windowManager}, -1, env);
     // The window manager runs once it has announced itself on the root window, and manages
     // windows once it lists its clients (icewm announces itself before).
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -185,6 +280,51 @@ XRect TestDisplay::clientArea(XWindowId w) {
     Window child = 0;
     XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &x, &y, &child);
     return {x, y, a.width, a.height};
+}
+
+std::vector<XWindowId> TestDisplay::windowsTitled(const std::string& wanted) {
+    Display* d = dpy(display_);
+    std::vector<XWindowId> out;
+    // Top-level windows, and the clients inside a window manager's frames (two levels down).
+    std::vector<std::pair<Window, int>> pending{{DefaultRootWindow(d), 0}};
+    while (!pending.empty()) {
+        const auto [w, depth] = pending.back();
+        pending.pop_back();
+        if (depth > 0 && title(w) == wanted) out.push_back(w);
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        if (depth < 3 && XQueryTree(d, w, &root, &parent, &children, &count)) {
+            for (unsigned int i = 0; i < count; ++i) pending.emplace_back(children[i], depth + 1);
+        }
+        if (children) XFree(children);
+    }
+    return out;
+}
+
+long TestDisplay::wmState(XWindowId w) {
+    Display* d = dpy(display_);
+    const Atom wmStateAtom = XInternAtom(d, "WM_STATE", False);
+    const std::vector<long> state = longs(d, w, "WM_STATE", wmStateAtom);
+    return state.empty() ? kWithdrawn : state[0];
+}
+
+bool TestDisplay::viewable(XWindowId w) {
+    XWindowAttributes a{};
+    return XGetWindowAttributes(dpy(display_), w, &a) && a.map_state == IsViewable;
+}
+
+XRect TestDisplay::outerArea(XWindowId w) {
+    Display* d = dpy(display_);
+    Window top = w;
+    for (;;) {
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(d, top, &root, &parent, &children, &count)) return {};
+        if (children) XFree(children);
+        if (parent == root || parent == 0) break;
+        top = parent;
+    }
+    return clientArea(top);
 }
 
 std::vector<long> TestDisplay::frameExtents(XWindowId w) {

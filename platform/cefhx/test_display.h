@@ -20,7 +20,8 @@ public:
         int height = 1000;
         int dpi = 96;
         std::string windowManager = "openbox";
-    };  // windowManager: "openbox", "fluxbox", "icewm" or "" for none
+    };  // windowManager: "openbox", "fluxbox", "icewm", "" for none, or "weston": weston's
+        // headless compositor with Xwayland (its own XDG_RUNTIME_DIR; no Xvfb)
     // Starts Xvfb on a free display (screen width x height; Xft.dpi in its resources when dpi is
     // not 96, which Chromium draws at dpi / 96) and the window manager, waits until the window
     // manager runs, and sets DISPLAY. Throws std::runtime_error saying what failed.
@@ -31,16 +32,29 @@ public:
     TestDisplay& operator=(const TestDisplay&) = delete;
 
     const std::string& name() const { return name_; }
+    // Under weston: the path of its Wayland socket (WAYLAND_DISPLAY); empty otherwise.
+    const std::string& waylandDisplay() const { return wayland_; }
 
     // Managed client windows (the window manager's list) that are viewable.
     std::vector<XWindowId> viewableClients();
     std::string title(XWindowId w);
     // The client area in root coordinates.
     XRect clientArea(XWindowId w);
+    // The area of the window with the window manager's frame around it (its top-level
+    // ancestor), in root coordinates; the client area when it has no frame.
+    XRect outerArea(XWindowId w);
     // _NET_FRAME_EXTENTS: left, right, top, bottom (empty when the window manager set none).
     std::vector<long> frameExtents(XWindowId w);
     // _NET_WM_ICON: each image's width, height and pixels (empty when the window has none).
     std::vector<uint32_t> netWmIcon(XWindowId w);
+    // Every window below the root (frames looked into) whose _NET_WM_NAME is `title`, mapped or
+    // not.
+    std::vector<XWindowId> windowsTitled(const std::string& title);
+    // The ICCCM state the window manager gave the window (WM_STATE); withdrawn when it gave
+    // none.
+    static constexpr long kWithdrawn = 0, kNormal = 1, kIconic = 3;
+    long wmState(XWindowId w);
+    bool viewable(XWindowId w);
     // The atoms of _NET_WM_STATE by name.
     std::vector<std::string> netWmState(XWindowId w);
     XWindowId activeWindow();
@@ -64,10 +78,13 @@ public:
     std::vector<unsigned char> screenRgb(int* width, int* height);
 
 private:
+    void startWeston(const Options& options);
+
     std::string name_;
+    std::string wayland_;
     pid_t server_ = -1;
     pid_t windowManager_ = -1;
-    std::string home_;         // the window manager's own home folder, when it needs one
+    std::string home_;  // the window manager's own home (or runtime) folder, when it needs one
     void* display_ = nullptr;  // Display*
 };
 

@@ -393,6 +393,24 @@ void X11Desktop::iconify(XWindowId w) {
     XFlush(impl_->display);
 }
 
+void X11Desktop::showIconic(XWindowId w) {
+    Impl& x = *impl_;
+    XWMHints* hints = XGetWMHints(x.display, w);
+    XWMHints fresh{};
+    XWMHints* given = hints ? hints : &fresh;
+    given->flags |= StateHint;
+    given->initial_state = IconicState;
+    XSetWMHints(x.display, w, given);
+    if (hints) XFree(hints);
+    XSelectInput(x.display, w, PropertyChangeMask | StructureNotifyMask);
+    XMapWindow(x.display, w);
+    const Atom wmState = x.atom("WM_STATE");
+    x.waitUntil(kMapTimeoutMs, [&] {
+        std::vector<unsigned long> state = x.cardinals(w, wmState, wmState);
+        return !state.empty() && state[0] == IconicState;
+    });
+}
+
 void X11Desktop::setTitle(XWindowId w, const std::string& utf8) {
     Impl& x = *impl_;
     const auto* bytes = reinterpret_cast<const unsigned char*>(utf8.data());

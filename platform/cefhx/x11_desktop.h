@@ -76,6 +76,10 @@ public:
     void hide(XWindowId w);
     // Asks the window manager to iconify the window (ICCCM WM_CHANGE_STATE).
     void iconify(XWindowId w);
+    // Maps a withdrawn window straight into the iconic state (ICCCM initial state), so it is
+    // never on screen on the way; returns once the window manager has it (or after
+    // kMapTimeoutMs).
+    void showIconic(XWindowId w);
     void setTitle(XWindowId w, const std::string& utf8);
     // The window's title (_NET_WM_NAME), empty when it has none.
     std::string title(XWindowId w);

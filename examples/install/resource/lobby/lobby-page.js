@@ -20,8 +20,12 @@ function parsed(data) {
   try { return JSON.parse(data); } catch (e) { return {text: data}; }
 }
 
+// A room with a fixed seat opens hidden: the lobby shows its table once the player has the seat.
 function openRoom(game, room) {
-  cefhx.call('openRoom', sampleServer.gameInfoOf(game), room, 0, 0, 0, String(lobby.account.uid))
+  const fixedSeat = room.fixed_seat ? 1 : 0;
+  const key = [room.game_type, room.room_type, room.room_level];
+  cefhx.call('openRoom', sampleServer.gameInfoOf(game), room, fixedSeat, 0, 0, String(lobby.account.uid))
+      .then(() => fixedSeat && cefhx.call('showGameWindow', ...key))
       .then(countRooms)
       .catch(e => show('Could not open ' + room.title + ': ' + e.message));
 }

@@ -7,7 +7,8 @@ const sampleServer = (() => {
   // Window modes: 0 page game, 1 Pexmor fishing, 3 hosted native game, 5 fishing, 6 card table,
   // 7 match. `app` names the game program (<app>.exe in the installation folder). A game with
   // `download` set comes from the download server: the lobby offers to download it until it is
-  // installed.
+  // installed. `fixedSeats` names the rooms whose seat the player keeps: their window is hidden
+  // or minimised when closed, never closed, and comes back when the room is chosen again.
   const games = [
     {name: 'cards', title: 'Card Table', wmode: 6, app: 'cards', game_type: 201,
      about: 'A native card game hosted by its plug-in; it starts when you sit down.'},
@@ -19,7 +20,7 @@ const sampleServer = (() => {
      about: 'Match game started when its window is shown.'},
     {name: 'tiles', title: 'Tiles', wmode: 3, app: 'npgame', game_type: 601,
      about: 'A native game run by the game host library.'},
-    {name: 'quiz', title: 'Quiz', wmode: 0, game_type: 101,
+    {name: 'quiz', title: 'Quiz', wmode: 0, game_type: 101, fixedSeats: ['Masters'],
      about: 'A game played inside its page.'},
     {name: 'minigame', title: 'Mini Game', wmode: 6, app: 'minigame/minigame', game_type: 701,
      download: true, about: 'A native table game from the download server.'},
@@ -27,10 +28,14 @@ const sampleServer = (() => {
   const roomNames = ['Beginners', 'Masters'];
 
   function roomsOf(game) {
-    return roomNames.map((title, i) => ({
-      game_type: game.game_type, room_type: 1, room_level: i + 1, room_id: game.game_type * 10 + i + 1,
-      title: game.title + ' - ' + title, unit_money: (i + 1) * 10,
-    }));
+    return roomNames.map((title, i) => {
+      const room = {
+        game_type: game.game_type, room_type: 1, room_level: i + 1, room_id: game.game_type * 10 + i + 1,
+        title: game.title + ' - ' + title, unit_money: (i + 1) * 10,
+      };
+      if ((game.fixedSeats || []).includes(title)) room.fixed_seat = 1;
+      return room;
+    });
   }
 
   function gameInfoOf(game) {

@@ -132,7 +132,8 @@ protected:
             EXPECT_EQ(t.find("cefhx-window-"), std::string::npos) << t << screenHistory();
         }
         for (size_t i = first; i < all.size(); ++i) {
-            if (i != showing) EXPECT_FALSE(all[i].onScreen()) << screenHistory();
+            if (i == showing) continue;
+            EXPECT_FALSE(all[i].onScreen()) << screenHistory();
         }
     }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,24 @@ int argCount(const rt::Ref<rt::Array>& args);
 rt::Ref<rt::Array> argsFrom(const rt::Ref<rt::Array>& args, int from);
 // The text form of a value: null stays null, a text stays itself, anything else its text form.
 std::optional<std::string> textOf(const rt::Value& v);
+
+// One page call a window answers itself: the name the page calls and the handler, which answers
+// the call's result (null for none).
+template <class Window>
+struct PageCall {
+    std::string_view name;
+    rt::Value (*answer)(Window& window, const rt::Ref<rt::Array>& args);
+};
+
+// The entry of `calls` named `name`, or null when the window leaves the call to its base.
+template <class Window>
+const PageCall<Window>* findPageCall(std::span<const PageCall<Window>> calls,
+                                     std::string_view name) {
+    for (const PageCall<Window>& call : calls) {
+        if (call.name == name) return &call;
+    }
+    return nullptr;
+}
 
 // The main frame of a window's browser, or null when the window, the browser or the frame is
 // not there.

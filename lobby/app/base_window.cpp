@@ -92,6 +92,87 @@ bool loadIn(const rt::Ref<cef::CefFrame>& frame, const std::string& url) {
     return false;
 }
 
+using Args = rt::Ref<rt::Array>;
+
+rt::Value setConfigVar(BaseWindow&, const Args& args) {
+    std::string key = rt::fromValue<std::string>(arg(args, 0));
+    Config::setConfigValue(key, rt::fromValue<std::string>(arg(args, 1)));
+    if (key == "site" && BaseWindow::siteUrl) BaseWindow::siteUrl = std::nullopt;
+    return {};
+}
+
+// The page calls every program window answers, in the order they are looked up; names not here
+// go to CefWindow's by-name fallback.
+constexpr PageCall<BaseWindow> kBasePageCalls[] = {
+    {"startDrag",
+     [](BaseWindow& window, const Args&) {
+         if (!window.get_maximized()) window.drag();
+         return rt::Value();
+     }},
+    {"resize",
+     [](BaseWindow& window, const Args& args) {
+         if (!window.get_maximized()) window.resize(textOf(arg(args, 0)));
+         return rt::Value();
+     }},
+    {"minWindow",
+     [](BaseWindow& window, const Args&) {
+         window.set_minimized(true);
+         return rt::Value();
+     }},
+    {"maxWindow",
+     [](BaseWindow& window, const Args&) {
+         window.set_maximized(!window.get_maximized());
+         return rt::Value();
+     }},
+    {"closeWindow",
+     [](BaseWindow& window, const Args&) {
+         window.close();
+         return rt::Value();
+     }},
+    {"trace",
+     [](BaseWindow&, const Args& args) {
+         rt::trace("BaseWindow", 423, arg(args, 0));
+         return rt::Value();
+     }},
+    {"getConfigVar", [](BaseWindow&, const Args& args) { return configVarCall(args); }},
+    {"getRemoteConfig", [](BaseWindow&, const Args&) { return Config::remoteConfigs; }},
+    {"setMinSize",
+     [](BaseWindow& window, const Args&) {
+         window.minSize->width = window.get_width();
+         window.minSize->height = window.get_height();
+         return rt::Value();
+     }},
+    {"getMachineCode",
+     [](BaseWindow&, const Args&) { return rt::Value(Config::getMachineCode()); }},
+    {"setMachibeCode",
+     [](BaseWindow&, const Args& args) {
+         Config::machineCodeStr = rt::fromValue<std::string>(arg(args, 0));
+         return rt::Value();
+     }},
+    {"showDevTool",
+     [](BaseWindow& window, const Args&) {
+         if (rt::Ref<cef::CefBrowser> browser = window.get_cefBrowser()) browser->showDevTools();
+         return rt::Value();
+     }},
+    {"execLobbyJs",
+     [](BaseWindow&, const Args& args) {
+         return invokeFrom(appWindows().lobbyWindow, rt::fromValue<std::string>(arg(args, 0)), args,
+                           1);
+     }},
+    {"execGameJs", [](BaseWindow&, const Args& args) { return execGameJsCall(args); }},
+    {"execLoginJs",
+     [](BaseWindow&, const Args& args) {
+         if (!appWindows().loginWindow) return rt::Value();
+         return invokeFrom(appWindows().loginWindow, rt::fromValue<std::string>(arg(args, 0)), args,
+                           1);
+     }},
+    {"setConfigVar", setConfigVar},
+    {"getClipBoardText",
+     [](BaseWindow&, const Args&) {
+         return rt::toValue(cef::CefApp::ansi2Unicode(syslite::Clipboard::getText()));
+     }},
+};
+
 }  // namespace
 
 void BaseWindow::initSiteVar() {
@@ -109,55 +190,10 @@ void BaseWindow::construct(std::string url, rt::Value width, rt::Value height) {
 }
 
 rt::Value BaseWindow::onJsCallBack(const std::string& name, rt::Ref<rt::Array> args) {
-    if (name == "startDrag") {
-        if (!get_maximized()) drag();
-    } else if (name == "resize") {
-        if (!get_maximized()) resize(textOf(arg(args, 0)));
-    } else if (name == "minWindow") {
-        set_minimized(true);
-    } else if (name == "maxWindow") {
-        set_maximized(!get_maximized());
-    } else if (name == "closeWindow") {
-        close();
-    } else if (name == "trace") {
-        rt::trace("BaseWindow", 423, arg(args, 0));
-    } else if (name == "getConfigVar") {
-        std::optional<std::string> value =
-            Config::getConfigValue(rt::fromValue<std::string>(arg(args, 0)));
-        if (!value) return {};
-        return rt::toValue(cef::CefApp::ansi2Unicode(value));
-    } else if (name == "getRemoteConfig") {
-        return Config::remoteConfigs;
-    } else if (name == "setMinSize") {
-        minSize->width = get_width();
-        minSize->height = get_height();
-    } else if (name == "getMachineCode") {
-        return Config::getMachineCode();
-    } else if (name == "setMachibeCode") {
-        Config::machineCodeStr = rt::fromValue<std::string>(arg(args, 0));
-    } else if (name == "showDevTool") {
-        if (rt::Ref<cef::CefBrowser> browser = get_cefBrowser()) browser->showDevTools();
-    } else if (name == "execLobbyJs") {
-        return invokeFrom(appWindows().lobbyWindow, rt::fromValue<std::string>(arg(args, 0)), args,
-                          1);
-    } else if (name == "execGameJs") {
-        rt::Ref<cef::CefWindow> game = gameWindowOf(args, 1).as<cef::CefWindow>();
-        if (!game) return {};
-        return invokeFrom(game, rt::fromValue<std::string>(arg(args, 0)), args, 4);
-    } else if (name == "execLoginJs") {
-        if (!appWindows().loginWindow) return {};
-        return invokeFrom(appWindows().loginWindow, rt::fromValue<std::string>(arg(args, 0)), args,
-                          1);
-    } else if (name == "setConfigVar") {
-        std::string key = rt::fromValue<std::string>(arg(args, 0));
-        Config::setConfigValue(key, rt::fromValue<std::string>(arg(args, 1)));
-        if (key == "site" && siteUrl) siteUrl = std::nullopt;
-    } else if (name == "getClipBoardText") {
-        return rt::toValue(cef::CefApp::ansi2Unicode(syslite::Clipboard::getText()));
-    } else {
-        return CefWindow::onJsCallBack(name, std::move(args));
+    if (const PageCall<BaseWindow>* call = findPageCall<BaseWindow>(kBasePageCalls, name)) {
+        return call->answer(*this, args);
     }
-    return {};
+    return CefWindow::onJsCallBack(name, std::move(args));
 }
 
 rt::Value BaseWindow::onBeforeResourceLoad(std::optional<std::string> url,

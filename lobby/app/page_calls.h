@@ -61,6 +61,14 @@ rt::Value invokeFrom(const rt::Ref<cef::CefWindow>& window, const std::string& f
 // answers true.
 rt::Value gameWindowOf(const rt::Ref<rt::Array>& args, int first);
 
+// "getConfigVar", as the window base and the login window answer it: the configuration value named
+// args[0] in the page's text form, null when there is none.
+rt::Value configVarCall(const rt::Ref<rt::Array>& args);
+// "execGameJs", as the window base and the login window answer it: the page function args[0] of
+// the game window of the key at args[1..3], called with the arguments from args[4] on; null
+// without that window.
+rt::Value execGameJsCall(const rt::Ref<rt::Array>& args);
+
 // The alert a page shows when its captcha picture failed to load.
 inline constexpr std::string_view kCaptchaFailedAlert =
     "获取验证码图片失败，请按F5刷新页面重新获取！";

@@ -32,12 +32,10 @@
 namespace lobby {
 namespace {
 
-// Addresses of the outside chat service and of the platform's own web site: deployment values.
-// Navigations to them leave the embedded browser.
+// Address and scheme of the outside chat service: deployment values. The address loads in the
+// window; the scheme leaves the embedded browser.
 constexpr std::string_view kChatAddress = "http://chat.morvick.invalid/";
 constexpr std::string_view kChatScheme = "morvickchat:";
-constexpr std::string_view kChatDomain = "chat.morvick.invalid";
-constexpr std::string_view kPlatformHost = "www.morvick.invalid";
 
 bool contains(std::string_view text, std::string_view part) {
     return text.find(part) != std::string_view::npos;
@@ -91,6 +89,110 @@ bool loadIn(const rt::Ref<cef::CefFrame>& frame, const std::string& url) {
     frame->loadURL(url);
     return false;
 }
+
+// A navigation as the address rules judge it, step by step.
+struct Navigation {
+    BaseWindow& window;
+    rt::Ref<cef::CefFrame> target;
+    bool main;
+    std::string frameName;
+    // As the browser asked for it.
+    std::string address;
+    // As the rules so far have rewritten it.
+    std::string url;
+    bool ruleMatched = false;
+};
+
+// What the rules let load: a document of a frame can script the window's other documents, so a
+// frame takes no local file from outside the page folder, no srcdoc and no data document.
+bool allowed(const Navigation& n) {
+    if (n.main || cef::PageCallers::mayLoadInFrame(n.address)) return true;
+    RT_TRACE("frame " + n.frameName + " may not load " + n.address);
+    return false;
+}
+
+// A step answers the navigation (true refuses it) or leaves it to the next step.
+using NavigationStep = std::optional<bool> (*)(Navigation& n);
+
+// The page's address rules ("urlRules"): the first matching rule rewrites and decides; a rule of
+// another action only rewrites.
+std::optional<bool> byPageRules(Navigation& n) {
+    std::optional<UrlRule> rule = UrlRule::firstMatch(n.url, true);
+    if (!rule) return std::nullopt;
+    n.ruleMatched = true;
+    bool rewritten = false;
+    if (!rule->replacement.empty() && !containsSite(n.url)) {
+        n.url = rule->rewrite(n.url);
+        rewritten = true;
+    }
+    if (rewritten && rule->action == UrlRule::kAllow) return loadIn(n.target, n.url);
+    switch (rule->action) {
+        case UrlRule::kAllow:
+            return allowed(n);
+        case UrlRule::kOutside:
+            return sendOutside(n.url);
+        case UrlRule::kOpenWindow:
+            runScript(n.window, "window.open(" + scriptString(n.url) + ")");
+            return false;
+        default:
+            return std::nullopt;
+    }
+}
+
+// The chat service, outside pages of the main frame, anchors and the developer tools.
+std::optional<bool> byScheme(Navigation& n) {
+    const std::string& url = n.url;
+    if (rt::startsWith(url, "http")) {
+        if (rt::startsWith(url, kChatAddress)) return true;
+        if (!n.ruleMatched && n.frameName == "mainFrame" && !isInSite(url)) return sendOutside(url);
+        if (contains(url, "#")) return false;
+    } else {
+        if (rt::startsWith(url, "chrome-devtools:")) return true;
+        if (rt::startsWith(url, kChatScheme)) return sendOutside(url);
+    }
+    return std::nullopt;
+}
+
+std::optional<bool> byDownload(Navigation& n) {
+    if (isDownload(n.url)) return sendOutside(n.url);
+    return std::nullopt;
+}
+
+// A placeholder address loads the configured page in the target frame, a payment one goes on to
+// the fixed rules.
+std::optional<bool> byPlaceholder(Navigation& n) {
+    std::optional<std::string> key = placeholderKey(n.url);
+    if (!key) return std::nullopt;
+    std::optional<std::string> value = Config::getConfigValue(*key);
+    if (!value) return std::nullopt;
+    BaseWindow::initSiteVar();
+    if (rt::startsWith(*value, "http") || *key == "site") {
+        n.url = *value;
+    } else {
+        n.url = BaseWindow::siteUrl.value_or("") + *value;
+    }
+    if (!contains(n.url, "/pay/")) return loadIn(n.target, n.url);
+    return std::nullopt;
+}
+
+std::optional<bool> byFixedRules(Navigation& n) {
+    std::optional<FixedRule> rule = fixedRuleFor(n.url);
+    if (!rule) return std::nullopt;
+    switch (*rule) {
+        case FixedRule::kOutside:
+            return sendOutside(n.url);
+        case FixedRule::kDesktopOpener:
+            openInDesktopBrowser(n.url);
+            return false;
+        case FixedRule::kRefuse:
+            return false;
+    }
+    return std::nullopt;
+}
+
+// In the order the navigation meets them; a navigation no step answers is allowed().
+constexpr NavigationStep kNavigationSteps[] = {byPageRules, byScheme, byDownload, byPlaceholder,
+                                               byFixedRules};
 
 using Args = rt::Ref<rt::Array>;
 
@@ -244,81 +346,16 @@ bool BaseWindow::onBeforeBrowse(rt::Value isMain, std::optional<std::string> fra
     if (!browser) return false;
     rt::Ref<cef::CefFrame> target = main ? browser->getMainFrame() : browser->getFrame(frameName);
     if (!target) return false;
-    std::string url = address.value_or("");
-    // What the rules let load: a document of a frame can script the window's other documents,
-    // so a frame takes no local file from outside the page folder, no srcdoc and no data document.
-    const auto allow = [&] {
-        if (main || cef::PageCallers::mayLoadInFrame(address.value_or(""))) return true;
-        RT_TRACE("frame " + frameName.value_or("") + " may not load " + address.value_or(""));
-        return false;
-    };
-
-    if (rt::startsWith(url, "file:///") && contains(url, "/lobby.html")) {
+    Navigation n{
+        *this, target, main, frameName.value_or(""), address.value_or(""), address.value_or("")};
+    if (rt::startsWith(n.url, "file:///") && contains(n.url, "/lobby.html")) {
         if (isMainFrameLoad) return false;
         isMainFrameLoad = true;
     }
-
-    bool ruleMatched = false;
-    if (std::optional<UrlRule> rule = UrlRule::firstMatch(url, true)) {
-        ruleMatched = true;
-        bool rewritten = false;
-        if (!rule->replacement.empty() && !containsSite(url)) {
-            url = rule->rewrite(url);
-            rewritten = true;
-        }
-        if (rewritten && rule->action == UrlRule::kAllow) return loadIn(target, url);
-        switch (rule->action) {
-            case UrlRule::kAllow:
-                return allow();
-            case UrlRule::kOutside:
-                return sendOutside(url);
-            case UrlRule::kOpenWindow:
-                runScript(*this, "window.open(" + scriptString(url) + ")");
-                return false;
-            default:
-                break;
-        }
+    for (NavigationStep step : kNavigationSteps) {
+        if (std::optional<bool> answer = step(n)) return *answer;
     }
-
-    if (rt::startsWith(url, "http")) {
-        if (rt::startsWith(url, kChatAddress)) return true;
-        if (!ruleMatched && frameName.value_or("") == "mainFrame" && !isInSite(url)) {
-            return sendOutside(url);
-        }
-        if (contains(url, "#")) return false;
-    } else {
-        if (rt::startsWith(url, "chrome-devtools:")) return true;
-        if (rt::startsWith(url, kChatScheme)) return sendOutside(url);
-    }
-
-    if (isDownload(url)) return sendOutside(url);
-
-    if (std::optional<std::string> key = placeholderKey(url)) {
-        if (std::optional<std::string> value = Config::getConfigValue(*key)) {
-            initSiteVar();
-            if (rt::startsWith(*value, "http") || *key == "site") {
-                url = *value;
-            } else {
-                url = siteUrl.value_or("") + *value;
-            }
-            if (!contains(url, "/pay/")) return loadIn(target, url);
-        }
-    }
-
-    if (contains(url, "/bbs/")) return sendOutside(url);
-    if (contains(url, "/payment/")) {
-        openInDesktopBrowser(url);
-        return false;
-    }
-    if (contains(url, "/pay/")) return sendOutside(url);
-    if (contains(url, "/logout/")) return false;
-    if (contains(url, "/us/online.html")) return sendOutside(url);
-    for (std::string_view part : {kChatDomain, kPlatformHost, std::string_view(".gov.cn"),
-                                  std::string_view("us/weibo.html"), std::string_view("/go/"),
-                                  std::string_view("/game/mroom/")}) {
-        if (contains(url, part)) return sendOutside(url);
-    }
-    return allow();
+    return allowed(n);
 }
 
 bool BaseWindow::onBeforeMenu(rt::Value info) {

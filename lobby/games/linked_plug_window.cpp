@@ -3,9 +3,27 @@
 #include "lobby/bindings/cef/cef_app.h"
 #include "lobby/games/game_page.h"
 #include "lobby/games/plug_packets.h"
+#include "lobby/games/plug_page_calls.h"
 #include "runtime/trace.h"
 
 namespace lobby {
+namespace {
+
+// The sit-down, user, room and socket calls, in the order they are looked up; names not here go
+// to GameWindow.
+constexpr PageCall<LinkedPlugWindow> kCalls[] = {
+    {"onSelfSitDown",
+     [](LinkedPlugWindow& window, const rt::Ref<rt::Array>& args) {
+         window.onSelfSitDown(arg(args, 0), arg(args, 1).toInt(), arg(args, 2).toInt());
+         return rt::Value();
+     }},
+    {"onUserLeave", games::userLeaveCall<LinkedPlugWindow>},
+    {"onUserEnter", games::userEnterCall<LinkedPlugWindow>},
+    {"RoomInfo", games::roomInfoCall<LinkedPlugWindow>},
+    {"onSocket", games::socketCall<LinkedPlugWindow>},
+};
+
+}  // namespace
 
 void LinkedPlugWindow::openWindow(rt::Value info, rt::Value room, bool fixSeat, const char* page) {
     GameWindow::construct(info, room, fixSeat, page);
@@ -14,20 +32,10 @@ void LinkedPlugWindow::openWindow(rt::Value info, rt::Value room, bool fixSeat, 
 }
 
 rt::Value LinkedPlugWindow::onJsCallBack(const std::string& name, rt::Ref<rt::Array> args) {
-    if (name == "onSelfSitDown") {
-        onSelfSitDown(arg(args, 0), arg(args, 1).toInt(), arg(args, 2).toInt());
-    } else if (name == "onUserLeave") {
-        onUserLeave(arg(args, 0), arg(args, 1), arg(args, 2));
-    } else if (name == "onUserEnter") {
-        onUserEnter(arg(args, 0), arg(args, 1), arg(args, 2));
-    } else if (name == "RoomInfo") {
-        sendRoom(arg(args, 0));
-    } else if (name == "onSocket") {
-        sendData(arg(args, 0).toString());
-    } else {
-        return GameWindow::onJsCallBack(name, args);
+    if (const PageCall<LinkedPlugWindow>* call = findPageCall<LinkedPlugWindow>(kCalls, name)) {
+        return call->answer(*this, args);
     }
-    return {};
+    return GameWindow::onJsCallBack(name, args);
 }
 
 // Every sit-down links: the plug-in starts the game when none runs.

@@ -3,6 +3,7 @@
 #include "lobby/bindings/cef/cef_app.h"
 #include "lobby/games/game_page.h"
 #include "lobby/games/plug_packets.h"
+#include "lobby/games/plug_page_calls.h"
 #include "runtime/class_builder.h"
 #include "runtime/trace.h"
 
@@ -12,6 +13,21 @@ namespace {
 
 // The game whose window closes itself when its game ends.
 constexpr int32_t kSelfClosingGameId = 1078;
+
+// The sit-down (with the room type), user, room and socket calls, in the order they are looked
+// up; names not here go to GameWindow.
+constexpr PageCall<PexmorFishGameWindow> kCalls[] = {
+    {"onSelfSitDown",
+     [](PexmorFishGameWindow& window, const rt::Ref<rt::Array>& args) {
+         window.onSelfSitDown(arg(args, 0), arg(args, 1).toInt(), arg(args, 2).toInt(),
+                              arg(args, 3).toInt());
+         return rt::Value();
+     }},
+    {"onUserEnter", games::userEnterCall<PexmorFishGameWindow>},
+    {"onUserLeave", games::userLeaveCall<PexmorFishGameWindow>},
+    {"RoomInfo", games::roomInfoCall<PexmorFishGameWindow>},
+    {"onSocket", games::socketCall<PexmorFishGameWindow>},
+};
 
 }  // namespace
 
@@ -27,21 +43,11 @@ void PexmorFishGameWindow::construct(rt::Value info, rt::Value room, bool fixSea
 }
 
 rt::Value PexmorFishGameWindow::onJsCallBack(const std::string& name, rt::Ref<rt::Array> args) {
-    if (name == "onSelfSitDown") {
-        onSelfSitDown(arg(args, 0), arg(args, 1).toInt(), arg(args, 2).toInt(),
-                      arg(args, 3).toInt());
-    } else if (name == "onUserEnter") {
-        onUserEnter(arg(args, 0), arg(args, 1), arg(args, 2));
-    } else if (name == "onUserLeave") {
-        onUserLeave(arg(args, 0), arg(args, 1), arg(args, 2));
-    } else if (name == "RoomInfo") {
-        sendRoom(arg(args, 0));
-    } else if (name == "onSocket") {
-        sendData(arg(args, 0).toString());
-    } else {
-        return GameWindow::onJsCallBack(name, args);
+    if (const PageCall<PexmorFishGameWindow>* call =
+            findPageCall<PexmorFishGameWindow>(kCalls, name)) {
+        return call->answer(*this, args);
     }
-    return {};
+    return GameWindow::onJsCallBack(name, args);
 }
 
 void PexmorFishGameWindow::onSelfSitDown(rt::Value, int32_t chairId, int32_t uid,

@@ -55,14 +55,11 @@ void GameMatch::sendRoomInfo() {
 }
 
 void GameMatch::onPlugMsg(std::optional<std::string> text) {
-    RT_TRACE("SendMsg----->:" + text.value_or("null"));
-    const rt::Value packet = games::pagePacketOf(text.value_or(""));
-    if (!packet.isNull()) games::callPage(*this, "sendDataToServer", {packet});
+    games::relayGameText(*this, text);
 }
 
 void GameMatch::onPlugLink(rt::Value) {
-    RT_TRACE("plug link");
-    gameLinked();
+    linkReported();
 }
 
 void GameMatch::sendData(std::string text) {

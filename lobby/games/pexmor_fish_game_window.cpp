@@ -105,14 +105,11 @@ void PexmorFishGameWindow::SendPacket() {
 }
 
 void PexmorFishGameWindow::onPlugLink(rt::Value) {
-    RT_TRACE("plug link");
-    gameLinked();
+    linkReported();
 }
 
 void PexmorFishGameWindow::onPlugMsg(std::optional<std::string> text) {
-    RT_TRACE("SendMsg----->:" + text.value_or("null"));
-    const rt::Value packet = games::pagePacketOf(text.value_or(""));
-    if (!packet.isNull()) games::callPage(*this, "sendDataToServer", {packet});
+    games::relayGameText(*this, text);
 }
 
 void PexmorFishGameWindow::onGameClose(rt::Value) {

@@ -3,7 +3,6 @@
 #include "lobby/bindings/cef/cef_app.h"
 #include "lobby/games/game_page.h"
 #include "lobby/games/plug_packets.h"
-#include "lobby/games/plug_page_calls.h"
 #include "runtime/class_builder.h"
 #include "runtime/trace.h"
 
@@ -13,22 +12,6 @@ namespace {
 
 // The game whose window closes itself when its game ends.
 constexpr int32_t kSelfClosingGameId = 1078;
-
-// The sit-down (with the room type), user, room and socket calls, in the order they are looked
-// up; names not here go to GameWindow.
-constexpr PageCall<PexmorFishGameWindow> kCalls[] = {
-    {"onSelfSitDown",
-     [](PexmorFishGameWindow& window, const rt::Ref<rt::Array>& args) {
-         window.onSelfSitDown(arg(args, 0), arg(args, 1).toInt(), arg(args, 2).toInt(),
-                              arg(args, 3).toInt());
-         return rt::Value();
-     }},
-    {"onUserEnter", games::userEnterCall<PexmorFishGameWindow>},
-    {"onUserLeave", games::userLeaveCall<PexmorFishGameWindow>},
-    {"RoomInfo", games::roomInfoCall<PexmorFishGameWindow>},
-    {"onSocket", games::socketCall<PexmorFishGameWindow>},
-};
-
 }  // namespace
 
 void PexmorFishGameWindow::initStatics() {
@@ -37,17 +20,13 @@ void PexmorFishGameWindow::initStatics() {
 
 void PexmorFishGameWindow::construct(rt::Value info, rt::Value room, bool fixSeat, rt::Value page) {
     RT_TRACE("PexmorFishGameWindow");
-    GameWindow::construct(info, room, fixSeat, page);
-    windowMode = games::intField(gameInfo, "wmode");
-    openSession(gameRoom, rt::Value(rt::Ref<PexmorFishGameWindow>(this)));
+    openWindow(info, room, fixSeat, page);
 }
 
 rt::Value PexmorFishGameWindow::onJsCallBack(const std::string& name, rt::Ref<rt::Array> args) {
-    if (const PageCall<PexmorFishGameWindow>* call =
-            findPageCall<PexmorFishGameWindow>(kCalls, name)) {
-        return call->answer(*this, args);
-    }
-    return GameWindow::onJsCallBack(name, args);
+    if (name != "onSelfSitDown") return SeatedPlugWindow::onJsCallBack(name, args);
+    onSelfSitDown(arg(args, 0), arg(args, 1).toInt(), arg(args, 2).toInt(), arg(args, 3).toInt());
+    return {};
 }
 
 void PexmorFishGameWindow::onSelfSitDown(rt::Value, int32_t chairId, int32_t uid,
@@ -74,12 +53,6 @@ void PexmorFishGameWindow::setShow(bool flag) {
 
 void PexmorFishGameWindow::onUserLeave(rt::Value, rt::Value, rt::Value) {}
 
-void PexmorFishGameWindow::sendUserItem(rt::Value userId, rt::Value name, rt::Value gameId,
-                                        rt::Value tableId, rt::Value chairId, rt::Value status,
-                                        rt::Value score) {
-    sendUser(games::userInfoRecord(userId, name, gameId, tableId, chairId, status, score));
-}
-
 void PexmorFishGameWindow::onUserEnter(rt::Value user, rt::Value tableId, rt::Value chairId) {
     sendUserItem(games::fieldOf(user, "uid").toInt(), games::fieldOf(user, "nickname"),
                  games::intField(gameRoom, "room_id"), tableId, chairId, 5,
@@ -90,10 +63,6 @@ void PexmorFishGameWindow::onUserEnter(rt::Value user, rt::Value tableId, rt::Va
 // A fixed-seat window's texts go at once, any other window's through the plug-in's batch.
 void PexmorFishGameWindow::sendData(std::string text) {
     sendText(text, isFixSeat);
-}
-
-void PexmorFishGameWindow::sendRoomInfo() {
-    if (hasPlug()) games::callPage(*this, "getPlugRoomInfo", {});
 }
 
 void PexmorFishGameWindow::ClearPacket() {
@@ -130,15 +99,6 @@ void PexmorFishGameWindow::destroyPlug() {
     freePlug();
 }
 
-void PexmorFishGameWindow::onDestroy() {
-    destroyPlug();
-    GameWindow::onDestroy();
-}
-
-bool PexmorFishGameWindow::onClose() {
-    return !isFixSeat;
-}
-
 void PexmorFishGameWindow::closeExeGame() {
     if (hasPlug()) plugLibrary.plug_closegame(gamePlug);
 }
@@ -153,10 +113,6 @@ void PexmorFishGameWindow::gameAlert(std::optional<std::string> message) {
     }
     reenterAppFolder();
 }
-
-void PexmorFishGameWindow::hotkeyShow(bool) {}
-
-void PexmorFishGameWindow::onMessage(rt::Value) {}
 
 const rt::ClassInfo& PexmorFishGameWindow::staticClassInfo() {
     using W = PexmorFishGameWindow;

@@ -194,6 +194,55 @@ std::optional<bool> byFixedRules(Navigation& n) {
 constexpr NavigationStep kNavigationSteps[] = {byPageRules, byScheme, byDownload, byPlaceholder,
                                                byFixedRules};
 
+// A program window's size: its least size, and at most the initial size.
+void fitProgramWindow(BaseWindow& window) {
+    const ScreenMetrics& screen = screenMetrics();
+    window.minSize->width = screen.screenWidth > 1000 ? 1000 : screen.windowInitW;
+    window.minSize->height = screen.windowFullHeight > 600 ? 600 : screen.windowInitH;
+    if (window.get_width() > screen.windowInitW) window.set_width(screen.windowInitW);
+    if (window.get_height() > screen.windowInitH) window.set_height(screen.windowInitH);
+}
+
+// A game window's size: 1350 x 710, scaled down to a screen that cannot hold it.
+void fitGameWindow(BaseWindow& window) {
+    const ScreenMetrics& screen = screenMetrics();
+    int32_t width = 1350;
+    int32_t height = 710;
+    if (screen.screenWidth < 1350 || screen.windowFullHeight - screen.borderY < 710) {
+        double scale = std::min((screen.screenWidth - screen.borderX - 275) / 1000.0,
+                                (screen.windowFullHeight - screen.borderY - 30) / 680.0);
+        width = std::min(static_cast<int32_t>(scale * 1000) + 275, 1350);
+        height = std::min(static_cast<int32_t>(scale * 680) + 30, 710);
+        if (screen.screenWidth > 1350) {
+            width = 1350;
+        } else if (screen.screenWidth < 1350 && width < screen.screenWidth) {
+            width = screen.screenWidth;
+        }
+    }
+    window.set_width(width);
+    window.set_height(height);
+}
+
+// Centres the window on the screen (a game window within the borders), kept on the screen.
+void centre(BaseWindow& window) {
+    const ScreenMetrics& screen = screenMetrics();
+    int32_t width = window.get_width();
+    int32_t height = window.get_height();
+    int32_t left;
+    int32_t top;
+    if (!window.isGameWindow) {
+        left = static_cast<int32_t>((screen.screenWidth - width) * 0.5);
+        top = static_cast<int32_t>((screen.windowFullHeight - height) * 0.5);
+    } else {
+        left = static_cast<int32_t>((screen.screenWidth - width - screen.borderX) * 0.5);
+        top = static_cast<int32_t>((screen.borderY - height + screen.windowFullHeight) * 0.5);
+    }
+    if (left < -screen.borderX) left = 0;
+    if (top + screen.borderY < 0) top = 0;
+    window.set_left(left);
+    window.set_top(top);
+}
+
 using Args = rt::Ref<rt::Array>;
 
 rt::Value setConfigVar(BaseWindow&, const Args& args) {
@@ -385,29 +434,9 @@ void BaseWindow::onCreate() {
     }
 
     if (!isGameWindow) {
-        minSize->width = screenMetrics().screenWidth > 1000 ? 1000 : screenMetrics().windowInitW;
-        minSize->height =
-            screenMetrics().windowFullHeight > 600 ? 600 : screenMetrics().windowInitH;
-        if (get_width() > screenMetrics().windowInitW) set_width(screenMetrics().windowInitW);
-        if (get_height() > screenMetrics().windowInitH) set_height(screenMetrics().windowInitH);
+        fitProgramWindow(*this);
     } else {
-        int32_t width = 1350;
-        int32_t height = 710;
-        if (screenMetrics().screenWidth < 1350 ||
-            screenMetrics().windowFullHeight - screenMetrics().borderY < 710) {
-            double scale =
-                std::min((screenMetrics().screenWidth - screenMetrics().borderX - 275) / 1000.0,
-                         (screenMetrics().windowFullHeight - screenMetrics().borderY - 30) / 680.0);
-            width = std::min(static_cast<int32_t>(scale * 1000) + 275, 1350);
-            height = std::min(static_cast<int32_t>(scale * 680) + 30, 710);
-            if (screenMetrics().screenWidth > 1350) {
-                width = 1350;
-            } else if (screenMetrics().screenWidth < 1350 && width < screenMetrics().screenWidth) {
-                width = screenMetrics().screenWidth;
-            }
-        }
-        set_width(width);
-        set_height(height);
+        fitGameWindow(*this);
     }
 
     set_caption(false);
@@ -416,23 +445,7 @@ void BaseWindow::onCreate() {
         rt::Value(browser).set("onBeforePopup", memberHandler(self, "onBeforePopup"));
     }
 
-    int32_t width = get_width();
-    int32_t height = get_height();
-    int32_t left;
-    int32_t top;
-    if (!isGameWindow) {
-        left = static_cast<int32_t>((screenMetrics().screenWidth - width) * 0.5);
-        top = static_cast<int32_t>((screenMetrics().windowFullHeight - height) * 0.5);
-    } else {
-        left = static_cast<int32_t>(
-            (screenMetrics().screenWidth - width - screenMetrics().borderX) * 0.5);
-        top = static_cast<int32_t>(
-            (screenMetrics().borderY - height + screenMetrics().windowFullHeight) * 0.5);
-    }
-    if (left < -screenMetrics().borderX) left = 0;
-    if (top + screenMetrics().borderY < 0) top = 0;
-    set_left(left);
-    set_top(top);
+    centre(*this);
 }
 
 bool BaseWindow::onSize() {

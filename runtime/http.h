@@ -62,7 +62,6 @@ public:
     // Seconds allowed for connecting and for any stall while waiting for data (default 10).
     // 0 leaves both to the transfer library's own limit of 300 seconds.
     void setConnectionTimeout(double seconds);
-    double connectionTimeout() const { return timeout_; }
 
     // Keeps the connection open in `connections` after each request and reuses one open there;
     // null (the default) opens a connection per request. `connections` must outlive the requests.
@@ -76,7 +75,6 @@ public:
     // larger announced length fails before the body, a longer body fails when it passes the cap.
     // 0 sets no cap.
     void setBodyCap(int64_t bytes);
-    int64_t bodyCap() const { return bodyCap_; }
 
     // Ends a request that holds back its header or trickles its body (off by default). Such a
     // request fails as a timeout, with the cause added: "Failed to connect on host:port: no

@@ -53,7 +53,6 @@ public:
     void OnFailureExit() override { failure_.OnExit(); }
 
     const std::string& status() const { return status_; }
-    const std::string& current_version() const { return current_version_; }
 
 private:
     static intptr_t Procedure(ml_hwnd hwnd, uint32_t msg, uintptr_t wparam, intptr_t lparam,

@@ -32,12 +32,10 @@
 namespace lobby {
 namespace {
 
-// Addresses of the outside chat service and of the platform's own web site: deployment values.
-// Navigations to them leave the embedded browser.
+// Address and scheme of the outside chat service: deployment values. The address loads in the
+// window; the scheme leaves the embedded browser.
 constexpr std::string_view kChatAddress = "http://chat.morvick.invalid/";
 constexpr std::string_view kChatScheme = "morvickchat:";
-constexpr std::string_view kChatDomain = "chat.morvick.invalid";
-constexpr std::string_view kPlatformHost = "www.morvick.invalid";
 
 bool contains(std::string_view text, std::string_view part) {
     return text.find(part) != std::string_view::npos;
@@ -92,6 +90,240 @@ bool loadIn(const rt::Ref<cef::CefFrame>& frame, const std::string& url) {
     return false;
 }
 
+// A navigation as the address rules judge it, step by step.
+struct Navigation {
+    BaseWindow& window;
+    rt::Ref<cef::CefFrame> target;
+    bool main;
+    std::string frameName;
+    // As the browser asked for it.
+    std::string address;
+    // As the rules so far have rewritten it.
+    std::string url;
+    bool ruleMatched = false;
+};
+
+// What the rules let load: a document of a frame can script the window's other documents, so a
+// frame takes no local file from outside the page folder, no srcdoc and no data document.
+bool allowed(const Navigation& n) {
+    if (n.main || cef::PageCallers::mayLoadInFrame(n.address)) return true;
+    RT_TRACE("frame " + n.frameName + " may not load " + n.address);
+    return false;
+}
+
+// A step answers the navigation (true refuses it) or leaves it to the next step.
+using NavigationStep = std::optional<bool> (*)(Navigation& n);
+
+// The page's address rules ("urlRules"): the first matching rule rewrites and decides; a rule of
+// another action only rewrites.
+std::optional<bool> byPageRules(Navigation& n) {
+    std::optional<UrlRule> rule = UrlRule::firstMatch(n.url, true);
+    if (!rule) return std::nullopt;
+    n.ruleMatched = true;
+    bool rewritten = false;
+    if (!rule->replacement.empty() && !containsSite(n.url)) {
+        n.url = rule->rewrite(n.url);
+        rewritten = true;
+    }
+    if (rewritten && rule->action == UrlRule::kAllow) return loadIn(n.target, n.url);
+    switch (rule->action) {
+        case UrlRule::kAllow:
+            return allowed(n);
+        case UrlRule::kOutside:
+            return sendOutside(n.url);
+        case UrlRule::kOpenWindow:
+            runScript(n.window, "window.open(" + scriptString(n.url) + ")");
+            return false;
+        default:
+            return std::nullopt;
+    }
+}
+
+// The chat service, outside pages of the main frame, anchors and the developer tools.
+std::optional<bool> byScheme(Navigation& n) {
+    const std::string& url = n.url;
+    if (rt::startsWith(url, "http")) {
+        if (rt::startsWith(url, kChatAddress)) return true;
+        if (!n.ruleMatched && n.frameName == "mainFrame" && !isInSite(url)) return sendOutside(url);
+        if (contains(url, "#")) return false;
+    } else {
+        if (rt::startsWith(url, "chrome-devtools:")) return true;
+        if (rt::startsWith(url, kChatScheme)) return sendOutside(url);
+    }
+    return std::nullopt;
+}
+
+std::optional<bool> byDownload(Navigation& n) {
+    if (isDownload(n.url)) return sendOutside(n.url);
+    return std::nullopt;
+}
+
+// A placeholder address loads the configured page in the target frame, a payment one goes on to
+// the fixed rules.
+std::optional<bool> byPlaceholder(Navigation& n) {
+    std::optional<std::string> key = placeholderKey(n.url);
+    if (!key) return std::nullopt;
+    std::optional<std::string> value = Config::getConfigValue(*key);
+    if (!value) return std::nullopt;
+    BaseWindow::initSiteVar();
+    if (rt::startsWith(*value, "http") || *key == "site") {
+        n.url = *value;
+    } else {
+        n.url = BaseWindow::siteUrl.value_or("") + *value;
+    }
+    if (!contains(n.url, "/pay/")) return loadIn(n.target, n.url);
+    return std::nullopt;
+}
+
+std::optional<bool> byFixedRules(Navigation& n) {
+    std::optional<FixedRule> rule = fixedRuleFor(n.url);
+    if (!rule) return std::nullopt;
+    switch (*rule) {
+        case FixedRule::kOutside:
+            return sendOutside(n.url);
+        case FixedRule::kDesktopOpener:
+            openInDesktopBrowser(n.url);
+            return false;
+        case FixedRule::kRefuse:
+            return false;
+    }
+    return std::nullopt;
+}
+
+// In the order the navigation meets them; a navigation no step answers is allowed().
+constexpr NavigationStep kNavigationSteps[] = {byPageRules, byScheme, byDownload, byPlaceholder,
+                                               byFixedRules};
+
+// A program window's size: its least size, and at most the initial size.
+void fitProgramWindow(BaseWindow& window) {
+    const ScreenMetrics& screen = screenMetrics();
+    window.minSize->width = screen.screenWidth > 1000 ? 1000 : screen.windowInitW;
+    window.minSize->height = screen.windowFullHeight > 600 ? 600 : screen.windowInitH;
+    if (window.get_width() > screen.windowInitW) window.set_width(screen.windowInitW);
+    if (window.get_height() > screen.windowInitH) window.set_height(screen.windowInitH);
+}
+
+// A game window's size: 1350 x 710, scaled down to a screen that cannot hold it.
+void fitGameWindow(BaseWindow& window) {
+    const ScreenMetrics& screen = screenMetrics();
+    int32_t width = 1350;
+    int32_t height = 710;
+    if (screen.screenWidth < 1350 || screen.windowFullHeight - screen.borderY < 710) {
+        double scale = std::min((screen.screenWidth - screen.borderX - 275) / 1000.0,
+                                (screen.windowFullHeight - screen.borderY - 30) / 680.0);
+        width = std::min(static_cast<int32_t>(scale * 1000) + 275, 1350);
+        height = std::min(static_cast<int32_t>(scale * 680) + 30, 710);
+        if (screen.screenWidth > 1350) {
+            width = 1350;
+        } else if (screen.screenWidth < 1350 && width < screen.screenWidth) {
+            width = screen.screenWidth;
+        }
+    }
+    window.set_width(width);
+    window.set_height(height);
+}
+
+// Centres the window on the screen (a game window within the borders), kept on the screen.
+void centre(BaseWindow& window) {
+    const ScreenMetrics& screen = screenMetrics();
+    int32_t width = window.get_width();
+    int32_t height = window.get_height();
+    int32_t left;
+    int32_t top;
+    if (!window.isGameWindow) {
+        left = static_cast<int32_t>((screen.screenWidth - width) * 0.5);
+        top = static_cast<int32_t>((screen.windowFullHeight - height) * 0.5);
+    } else {
+        left = static_cast<int32_t>((screen.screenWidth - width - screen.borderX) * 0.5);
+        top = static_cast<int32_t>((screen.borderY - height + screen.windowFullHeight) * 0.5);
+    }
+    if (left < -screen.borderX) left = 0;
+    if (top + screen.borderY < 0) top = 0;
+    window.set_left(left);
+    window.set_top(top);
+}
+
+using Args = rt::Ref<rt::Array>;
+
+rt::Value setConfigVar(BaseWindow&, const Args& args) {
+    std::string key = rt::fromValue<std::string>(arg(args, 0));
+    Config::setConfigValue(key, rt::fromValue<std::string>(arg(args, 1)));
+    if (key == "site" && BaseWindow::siteUrl) BaseWindow::siteUrl = std::nullopt;
+    return {};
+}
+
+// The page calls every program window answers, in the order they are looked up; names not here
+// go to CefWindow's by-name fallback.
+constexpr PageCall<BaseWindow> kBasePageCalls[] = {
+    {"startDrag",
+     [](BaseWindow& window, const Args&) {
+         if (!window.get_maximized()) window.drag();
+         return rt::Value();
+     }},
+    {"resize",
+     [](BaseWindow& window, const Args& args) {
+         if (!window.get_maximized()) window.resize(textOf(arg(args, 0)));
+         return rt::Value();
+     }},
+    {"minWindow",
+     [](BaseWindow& window, const Args&) {
+         window.set_minimized(true);
+         return rt::Value();
+     }},
+    {"maxWindow",
+     [](BaseWindow& window, const Args&) {
+         window.set_maximized(!window.get_maximized());
+         return rt::Value();
+     }},
+    {"closeWindow",
+     [](BaseWindow& window, const Args&) {
+         window.close();
+         return rt::Value();
+     }},
+    {"trace",
+     [](BaseWindow&, const Args& args) {
+         rt::trace("BaseWindow", 423, arg(args, 0));
+         return rt::Value();
+     }},
+    {"getConfigVar", [](BaseWindow&, const Args& args) { return configVarCall(args); }},
+    {"getRemoteConfig", [](BaseWindow&, const Args&) { return Config::remoteConfigs; }},
+    {"setMinSize",
+     [](BaseWindow& window, const Args&) {
+         window.minSize->width = window.get_width();
+         window.minSize->height = window.get_height();
+         return rt::Value();
+     }},
+    {"getMachineCode",
+     [](BaseWindow&, const Args&) { return rt::Value(Config::getMachineCode()); }},
+    {"setMachibeCode",
+     [](BaseWindow&, const Args& args) {
+         Config::machineCodeStr = rt::fromValue<std::string>(arg(args, 0));
+         return rt::Value();
+     }},
+    {"showDevTool",
+     [](BaseWindow& window, const Args&) {
+         if (rt::Ref<cef::CefBrowser> browser = window.get_cefBrowser()) browser->showDevTools();
+         return rt::Value();
+     }},
+    {"execLobbyJs",
+     [](BaseWindow&, const Args& args) {
+         return invokeFrom(appWindows().lobbyWindow, rt::fromValue<std::string>(arg(args, 0)), args,
+                           1);
+     }},
+    {"execGameJs", [](BaseWindow&, const Args& args) { return execGameJsCall(args); }},
+    {"execLoginJs",
+     [](BaseWindow&, const Args& args) {
+         if (!appWindows().loginWindow) return rt::Value();
+         return invokeFrom(appWindows().loginWindow, rt::fromValue<std::string>(arg(args, 0)), args,
+                           1);
+     }},
+    {"setConfigVar", setConfigVar},
+    {"getClipBoardText",
+     [](BaseWindow&, const Args&) {
+         return rt::toValue(cef::CefApp::ansi2Unicode(syslite::Clipboard::getText()));
+     }},
+};
+
 }  // namespace
 
 void BaseWindow::initSiteVar() {
@@ -109,55 +341,10 @@ void BaseWindow::construct(std::string url, rt::Value width, rt::Value height) {
 }
 
 rt::Value BaseWindow::onJsCallBack(const std::string& name, rt::Ref<rt::Array> args) {
-    if (name == "startDrag") {
-        if (!get_maximized()) drag();
-    } else if (name == "resize") {
-        if (!get_maximized()) resize(textOf(arg(args, 0)));
-    } else if (name == "minWindow") {
-        set_minimized(true);
-    } else if (name == "maxWindow") {
-        set_maximized(!get_maximized());
-    } else if (name == "closeWindow") {
-        close();
-    } else if (name == "trace") {
-        rt::trace("BaseWindow", 423, arg(args, 0));
-    } else if (name == "getConfigVar") {
-        std::optional<std::string> value =
-            Config::getConfigValue(rt::fromValue<std::string>(arg(args, 0)));
-        if (!value) return {};
-        return rt::toValue(cef::CefApp::ansi2Unicode(value));
-    } else if (name == "getRemoteConfig") {
-        return Config::remoteConfigs;
-    } else if (name == "setMinSize") {
-        minSize->width = get_width();
-        minSize->height = get_height();
-    } else if (name == "getMachineCode") {
-        return Config::getMachineCode();
-    } else if (name == "setMachibeCode") {
-        Config::machineCodeStr = rt::fromValue<std::string>(arg(args, 0));
-    } else if (name == "showDevTool") {
-        if (rt::Ref<cef::CefBrowser> browser = get_cefBrowser()) browser->showDevTools();
-    } else if (name == "execLobbyJs") {
-        return invokeFrom(appWindows().lobbyWindow, rt::fromValue<std::string>(arg(args, 0)), args,
-                          1);
-    } else if (name == "execGameJs") {
-        rt::Ref<cef::CefWindow> game = gameWindowOf(args, 1).as<cef::CefWindow>();
-        if (!game) return {};
-        return invokeFrom(game, rt::fromValue<std::string>(arg(args, 0)), args, 4);
-    } else if (name == "execLoginJs") {
-        if (!appWindows().loginWindow) return {};
-        return invokeFrom(appWindows().loginWindow, rt::fromValue<std::string>(arg(args, 0)), args,
-                          1);
-    } else if (name == "setConfigVar") {
-        std::string key = rt::fromValue<std::string>(arg(args, 0));
-        Config::setConfigValue(key, rt::fromValue<std::string>(arg(args, 1)));
-        if (key == "site" && siteUrl) siteUrl = std::nullopt;
-    } else if (name == "getClipBoardText") {
-        return rt::toValue(cef::CefApp::ansi2Unicode(syslite::Clipboard::getText()));
-    } else {
-        return CefWindow::onJsCallBack(name, std::move(args));
+    if (const PageCall<BaseWindow>* call = findPageCall<BaseWindow>(kBasePageCalls, name)) {
+        return call->answer(*this, args);
     }
-    return {};
+    return CefWindow::onJsCallBack(name, std::move(args));
 }
 
 rt::Value BaseWindow::onBeforeResourceLoad(std::optional<std::string> url,
@@ -208,81 +395,16 @@ bool BaseWindow::onBeforeBrowse(rt::Value isMain, std::optional<std::string> fra
     if (!browser) return false;
     rt::Ref<cef::CefFrame> target = main ? browser->getMainFrame() : browser->getFrame(frameName);
     if (!target) return false;
-    std::string url = address.value_or("");
-    // What the rules let load: a document of a frame can script the window's other documents,
-    // so a frame takes no local file from outside the page folder, no srcdoc and no data document.
-    const auto allow = [&] {
-        if (main || cef::PageCallers::mayLoadInFrame(address.value_or(""))) return true;
-        RT_TRACE("frame " + frameName.value_or("") + " may not load " + address.value_or(""));
-        return false;
-    };
-
-    if (rt::startsWith(url, "file:///") && contains(url, "/lobby.html")) {
+    Navigation n{
+        *this, target, main, frameName.value_or(""), address.value_or(""), address.value_or("")};
+    if (rt::startsWith(n.url, "file:///") && contains(n.url, "/lobby.html")) {
         if (isMainFrameLoad) return false;
         isMainFrameLoad = true;
     }
-
-    bool ruleMatched = false;
-    if (std::optional<UrlRule> rule = UrlRule::firstMatch(url, true)) {
-        ruleMatched = true;
-        bool rewritten = false;
-        if (!rule->replacement.empty() && !containsSite(url)) {
-            url = rule->rewrite(url);
-            rewritten = true;
-        }
-        if (rewritten && rule->action == UrlRule::kAllow) return loadIn(target, url);
-        switch (rule->action) {
-            case UrlRule::kAllow:
-                return allow();
-            case UrlRule::kOutside:
-                return sendOutside(url);
-            case UrlRule::kOpenWindow:
-                runScript(*this, "window.open(" + scriptString(url) + ")");
-                return false;
-            default:
-                break;
-        }
+    for (NavigationStep step : kNavigationSteps) {
+        if (std::optional<bool> answer = step(n)) return *answer;
     }
-
-    if (rt::startsWith(url, "http")) {
-        if (rt::startsWith(url, kChatAddress)) return true;
-        if (!ruleMatched && frameName.value_or("") == "mainFrame" && !isInSite(url)) {
-            return sendOutside(url);
-        }
-        if (contains(url, "#")) return false;
-    } else {
-        if (rt::startsWith(url, "chrome-devtools:")) return true;
-        if (rt::startsWith(url, kChatScheme)) return sendOutside(url);
-    }
-
-    if (isDownload(url)) return sendOutside(url);
-
-    if (std::optional<std::string> key = placeholderKey(url)) {
-        if (std::optional<std::string> value = Config::getConfigValue(*key)) {
-            initSiteVar();
-            if (rt::startsWith(*value, "http") || *key == "site") {
-                url = *value;
-            } else {
-                url = siteUrl.value_or("") + *value;
-            }
-            if (!contains(url, "/pay/")) return loadIn(target, url);
-        }
-    }
-
-    if (contains(url, "/bbs/")) return sendOutside(url);
-    if (contains(url, "/payment/")) {
-        openInDesktopBrowser(url);
-        return false;
-    }
-    if (contains(url, "/pay/")) return sendOutside(url);
-    if (contains(url, "/logout/")) return false;
-    if (contains(url, "/us/online.html")) return sendOutside(url);
-    for (std::string_view part : {kChatDomain, kPlatformHost, std::string_view(".gov.cn"),
-                                  std::string_view("us/weibo.html"), std::string_view("/go/"),
-                                  std::string_view("/game/mroom/")}) {
-        if (contains(url, part)) return sendOutside(url);
-    }
-    return allow();
+    return allowed(n);
 }
 
 bool BaseWindow::onBeforeMenu(rt::Value info) {
@@ -312,29 +434,9 @@ void BaseWindow::onCreate() {
     }
 
     if (!isGameWindow) {
-        minSize->width = screenMetrics().screenWidth > 1000 ? 1000 : screenMetrics().windowInitW;
-        minSize->height =
-            screenMetrics().windowFullHeight > 600 ? 600 : screenMetrics().windowInitH;
-        if (get_width() > screenMetrics().windowInitW) set_width(screenMetrics().windowInitW);
-        if (get_height() > screenMetrics().windowInitH) set_height(screenMetrics().windowInitH);
+        fitProgramWindow(*this);
     } else {
-        int32_t width = 1350;
-        int32_t height = 710;
-        if (screenMetrics().screenWidth < 1350 ||
-            screenMetrics().windowFullHeight - screenMetrics().borderY < 710) {
-            double scale =
-                std::min((screenMetrics().screenWidth - screenMetrics().borderX - 275) / 1000.0,
-                         (screenMetrics().windowFullHeight - screenMetrics().borderY - 30) / 680.0);
-            width = std::min(static_cast<int32_t>(scale * 1000) + 275, 1350);
-            height = std::min(static_cast<int32_t>(scale * 680) + 30, 710);
-            if (screenMetrics().screenWidth > 1350) {
-                width = 1350;
-            } else if (screenMetrics().screenWidth < 1350 && width < screenMetrics().screenWidth) {
-                width = screenMetrics().screenWidth;
-            }
-        }
-        set_width(width);
-        set_height(height);
+        fitGameWindow(*this);
     }
 
     set_caption(false);
@@ -343,23 +445,7 @@ void BaseWindow::onCreate() {
         rt::Value(browser).set("onBeforePopup", memberHandler(self, "onBeforePopup"));
     }
 
-    int32_t width = get_width();
-    int32_t height = get_height();
-    int32_t left;
-    int32_t top;
-    if (!isGameWindow) {
-        left = static_cast<int32_t>((screenMetrics().screenWidth - width) * 0.5);
-        top = static_cast<int32_t>((screenMetrics().windowFullHeight - height) * 0.5);
-    } else {
-        left = static_cast<int32_t>(
-            (screenMetrics().screenWidth - width - screenMetrics().borderX) * 0.5);
-        top = static_cast<int32_t>(
-            (screenMetrics().borderY - height + screenMetrics().windowFullHeight) * 0.5);
-    }
-    if (left < -screenMetrics().borderX) left = 0;
-    if (top + screenMetrics().borderY < 0) top = 0;
-    set_left(left);
-    set_top(top);
+    centre(*this);
 }
 
 bool BaseWindow::onSize() {

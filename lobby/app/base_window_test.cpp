@@ -258,6 +258,18 @@ TEST_F(BaseWindowTest, PaymentPagesOpenWithTheDesktopOpenerOnly) {
     EXPECT_TRUE(launched().empty());
 }
 
+// The program's own address rules are tried in a fixed order and the first part found decides.
+TEST_F(BaseWindowTest, TheFirstFixedAddressRuleFoundDecides) {
+    EXPECT_FALSE(browse(false, "side", "http://127.0.0.1:8080/logout/bbs/"));
+    EXPECT_FALSE(browse(false, "side", "http://127.0.0.1:8080/pay/payment/"));
+    EXPECT_FALSE(browse(false, "side", "http://127.0.0.1:8080/logout/go/"));
+    EXPECT_EQ(launched(), std::vector<std::string>{"http://127.0.0.1:8080/logout/bbs/"});
+    ASSERT_EQ(host.count("win_create_process"), 1);
+    EXPECT_EQ(host.calls("win_create_process")[0].args[1],
+              rt::Value("http://127.0.0.1:8080/pay/payment/"));
+    EXPECT_TRUE(loaded().empty());
+}
+
 TEST_F(BaseWindowTest, APlaceholderAddressLoadsTheConfiguredPageInTheTargetFrame) {
     Config::configs["payment_url"] = "/user/charge.html";
     Config::configs["index_url"] = "http://127.0.0.1:8080/index.html";

@@ -68,6 +68,38 @@ void removeFirst(std::vector<std::string>& list, const std::string& name) {
     }
 }
 
+// The installed games: the user's list, Client.ini's, or both (Client.ini's first). `rewrite` is
+// set when Client.ini's list alone is taken, so the user's settings are to be written.
+std::string mergedGames(bool& rewrite) {
+    const std::optional<std::string> clientGames = valueOf(Config::configs, "games");
+    const std::optional<std::string> userGames = valueOf(Config::userSets, "games");
+    if (!clientGames) return userGames.value_or("");
+    if (!clientGames->empty() && (!userGames || userGames->empty())) {
+        rewrite = true;
+        return *clientGames;
+    }
+    if (userGames && !userGames->empty()) return *clientGames + "," + *userGames;
+    return *clientGames;
+}
+
+// The site domain: the text before the first "_" of "_ins.log", when the configuration's
+// "domain" is "*" or holds it; absent otherwise.
+std::optional<std::string> domainFromInsLog() {
+    std::optional<std::string> domain;
+    const std::string insLog = installPaths().appPath + "_ins.log";
+    if (rt::FileSystem::exists(insLog)) {
+        const std::string text = rt::File::getContent(insLog);
+        const std::vector<std::string> parts = rt::split(text, "_");
+        if (!text.empty() && parts.size() >= 2) domain = parts[0];
+    }
+    const std::optional<std::string> allowed = valueOf(Config::configs, "domain");
+    if (!allowed || allowed->empty()) return std::nullopt;
+    if (*allowed != "*" && domain && allowed->find(*domain) == std::string::npos) {
+        return std::nullopt;
+    }
+    return domain;
+}
+
 }  // namespace
 
 void Config::init() {
@@ -80,20 +112,8 @@ void Config::init() {
         std::lock_guard lock(installedGamesMutex);
         userInstallGames.clear();
     }
-    const std::optional<std::string> clientGames = valueOf(configs, "games");
-    const std::optional<std::string> userGames = valueOf(userSets, "games");
-    std::string games;
     bool rewrite = false;
-    if (!clientGames) {
-        games = userGames.value_or("");
-    } else if (!clientGames->empty() && (!userGames || userGames->empty())) {
-        games = *clientGames;
-        rewrite = true;
-    } else if (userGames && !userGames->empty()) {
-        games = *clientGames + "," + *userGames;
-    } else {
-        games = *clientGames;
-    }
+    const std::string games = mergedGames(rewrite);
     userSets["games"] = games;
     if (rewrite) saveUserSets();
     if (!games.empty()) {
@@ -110,18 +130,7 @@ void Config::init() {
     }
 
     domain.reset();
-    const std::string insLog = installPaths().appPath + "_ins.log";
-    if (rt::FileSystem::exists(insLog)) {
-        const std::string text = rt::File::getContent(insLog);
-        const std::vector<std::string> parts = rt::split(text, "_");
-        if (!text.empty() && parts.size() >= 2) domain = parts[0];
-    }
-    const std::optional<std::string> allowed = valueOf(configs, "domain");
-    if (!allowed || allowed->empty()) {
-        domain.reset();
-    } else if (*allowed != "*" && domain && allowed->find(*domain) == std::string::npos) {
-        domain.reset();
-    }
+    domain = domainFromInsLog();
 }
 
 std::optional<std::string> Config::getConfigValue(std::string key) {

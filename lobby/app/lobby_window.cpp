@@ -1,6 +1,8 @@
 #include "lobby/app/lobby_window.h"
 
+#include <initializer_list>
 #include <utility>
+#include <vector>
 
 #include "lobby/app/app_windows.h"
 #include "lobby/app/config.h"
@@ -31,6 +33,216 @@ void toEveryGame(const char* member, const rt::Value& value) {
     std::vector<rt::Value> windows = games->items();
     for (const rt::Value& window : windows) window.callMember(member, {value});
 }
+
+using Args = rt::Ref<rt::Array>;
+
+// Calls `member` of the game window of the key at args[0..2] with `values`; nothing without one.
+void toGame(const Args& args, const char* member, std::initializer_list<rt::Value> values) {
+    rt::Value game = gameWindowOf(args, 0);
+    if (!game.isNull()) game.callMember(member, values);
+}
+
+rt::Value openRoom(LobbyWindow&, const Args& args) {
+    rt::Value fixSeat = arg(args, 2);
+    rt::Value a3 = argCount(args) > 3 ? arg(args, 3) : rt::Value(0);
+    rt::Value a4 = argCount(args) > 4 ? arg(args, 4) : rt::Value(0);
+    Main::openGame(arg(args, 0), arg(args, 1), !fixSeat.isNull() && fixSeat.toInt() != 0, a3, a4,
+                   argCount(args) > 5 ? rt::fromValue<std::string>(arg(args, 5)) : "");
+    return {};
+}
+
+rt::Value showGameWindow(LobbyWindow& window, const Args& args) {
+    rt::Value game = gameWindowOf(args, 0);
+    if (!game.isNull()) {
+        if (game.get("gameInfo").get("wmode").toInt() == 1 && game.get("isFixSeat").toBool()) {
+            game.callMember("ReEnterRoom", {});
+        }
+        game.callMember("setShow", {true});
+    }
+    if (!window.get_minimized()) window.set_minimized(true);
+    return {};
+}
+
+rt::Value hotkeySet(LobbyWindow&, const Args& args) {
+    LobbyWindow::isHotKeySetting = arg(args, 0).toBool();
+    if (LobbyWindow::isHotKeySetting) return Config::getHotKeySet();
+    return {};
+}
+
+rt::Value saveUserSet(LobbyWindow&, const Args& args) {
+    if (!arg(args, 0).isString() || arg(args, 0).str() != "hotkey") return {};
+    return Config::setHotKeySet(
+        rt::Record::of({{"key", arg(args, 1)}, {"code", arg(args, 2)}, {"enabled", arg(args, 3)}}));
+}
+
+rt::Value setRemoteConfig(LobbyWindow&, const Args& args) {
+    if (argCount(args) > 0) {
+        Config::remoteConfigs = arg(args, 0);
+        if (appWindows().loginWindow) appWindows().loginWindow->initTipBar();
+    }
+    return {};
+}
+
+rt::Value runApp(LobbyWindow&, const Args& args) {
+    syslite::win::Tools::createProcess(cef::CefApp::unicode2Ansi(textOf(arg(args, 0))),
+                                       textOf(arg(args, 2)).value_or(""), installPaths().appPath,
+                                       arg(args, 2).toBool(), arg(args, 3).toBool());
+    return {};
+}
+
+rt::Value alert(LobbyWindow&, const Args& args) {
+    syslite::Dialogs::message(cef::CefApp::unicode2Ansi(textOf(arg(args, 0))),
+                              cef::CefApp::unicode2Ansi(textOf(arg(args, 1))),
+                              arg(args, 2).toBool());
+    return {};
+}
+
+rt::Value setSwfReady(LobbyWindow& window, const Args&) {
+    rt::Ref<rt::Array> values = rt::make<rt::Array>();
+    for (const char* key : {"site", "config", "geteway_url", "media_url", "debug"}) {
+        values->push(rt::toValue(Config::getConfigValue(key)));
+    }
+    values->push(Config::getConfigValue("games").value_or(""));
+    callPageFunction(rt::Ref<cef::CefWindow>(&window), "loadAppConfig", values);
+    window.isLogin = false;
+    Main::showLoginWindow();
+    return {};
+}
+
+rt::Value startDownload(LobbyWindow& window, const Args& args) {
+    if (!window.downloadGame) window.downloadGame = rt::ClassInfo::createByName("DownloadGame", {});
+    window.downloadGame->call(
+        "DownloadClient", std::vector<rt::Value>{arg(args, 0).toString(), arg(args, 1).toString()});
+    return {};
+}
+
+rt::Value removeDownload(LobbyWindow& window, const Args& args) {
+    if (window.downloadGame) {
+        window.downloadGame->call("removeDownload",
+                                  std::vector<rt::Value>{arg(args, 0).toString()});
+    }
+    return {};
+}
+
+// The lobby page's calls, in the order they are looked up; names not here go to BaseWindow.
+constexpr PageCall<LobbyWindow> kLobbyPageCalls[] = {
+    {"tick", [](LobbyWindow&, const Args&) { return rt::Value(); }},
+    {"onAccountUpdate",
+     [](LobbyWindow&, const Args& args) {
+         toEveryGame("onAccountUpdate", arg(args, 0));
+         return rt::Value();
+     }},
+    {"closeWindow",
+     [](LobbyWindow& window, const Args&) {
+         window.quitApplication();
+         return rt::Value();
+     }},
+    {"openRoom", openRoom},
+    {"sendDataToServer",
+     [](LobbyWindow&, const Args& args) {
+         toGame(args, "sendDataToServer", {arg(args, 3)});
+         return rt::Value();
+     }},
+    {"onGamePlayerEvent",
+     [](LobbyWindow&, const Args& args) {
+         toGame(args, "onGamePlayerEvent", {arg(args, 3).toString(), arg(args, 4)});
+         return rt::Value();
+     }},
+    {"onMessage",
+     [](LobbyWindow&, const Args& args) {
+         toEveryGame("onMessage", arg(args, 0));
+         return rt::Value();
+     }},
+    {"sendMsg",
+     [](LobbyWindow& window, const Args& args) {
+         window.sendMsg(arg(args, 0).toString(), "");
+         return rt::Value();
+     }},
+    {"closeGame",
+     [](LobbyWindow&, const Args& args) {
+         Main::destroyGame(arg(args, 0).toInt(), arg(args, 1).toInt(), arg(args, 2).toInt());
+         return rt::Value();
+     }},
+    {"showGameWindow", showGameWindow},
+    {"onAlertCallBack",
+     [](LobbyWindow&, const Args& args) {
+         toGame(args, "onAlertCallBack", {arg(args, 3).toString(), arg(args, 4).toString()});
+         return rt::Value();
+     }},
+    {"hotkeySet", hotkeySet},
+    {"saveUserSet", saveUserSet},
+    {"copy",
+     [](LobbyWindow&, const Args& args) {
+         syslite::Clipboard::setText(cef::CefApp::unicode2Ansi(textOf(arg(args, 0))));
+         return rt::Value(true);
+     }},
+    {"toEnterGameMoney",
+     [](LobbyWindow&, const Args& args) {
+         toGame(args, "toEnterGameMoney", {arg(args, 3)});
+         return rt::Value();
+     }},
+    {"startConnServer",
+     [](LobbyWindow&, const Args& args) {
+         toGame(args, "startConnServer", {});
+         return rt::Value();
+     }},
+    {"gameMsgSnedResult",
+     [](LobbyWindow&, const Args& args) {
+         toGame(args, "messageSendResult", {arg(args, 3).toString()});
+         return rt::Value();
+     }},
+    {"setRemoteConfig", setRemoteConfig},
+    {"runApp", runApp},
+    {"alert", alert},
+    {"setSwfReady", setSwfReady},
+    {"setLoginState",
+     [](LobbyWindow& window, const Args& args) {
+         if (arg(args, 0).toInt() == 1) window.completeLogin();
+         return rt::Value();
+     }},
+    {"setCaptchaUrl",
+     [](LobbyWindow&, const Args& args) {
+         if (appWindows().loginWindow) {
+             appWindows().loginWindow->setCaptchaUrl(arg(args, 0).toString());
+         }
+         return rt::Value();
+     }},
+    {"setLoginResult",
+     [](LobbyWindow&, const Args& args) {
+         if (appWindows().loginWindow) appWindows().loginWindow->setLoginResult(arg(args, 0));
+         return rt::Value();
+     }},
+    {"getGameWndCount",
+     [](LobbyWindow&, const Args&) {
+         return rt::Value(appWindows().gamesWindow ? appWindows().gamesWindow->size() : 0);
+     }},
+    {"getGameIsInstall",
+     [](LobbyWindow&, const Args& args) {
+         return rt::Value(Config::checkIsGameInstall(rt::fromValue<std::string>(arg(args, 0))));
+     }},
+    {"getGameNeedUpdate",
+     [](LobbyWindow&, const Args& args) {
+         return rt::Value(versionCheck().isGameNeedUpdate(textOf(arg(args, 0))));
+     }},
+    {"downloadGame", startDownload},
+    {"removeDownload", removeDownload},
+    {"getDownInfos",
+     [](LobbyWindow& window, const Args&) {
+         return window.downloadGame ? window.downloadGame->call("getDownloadInfos", {})
+                                    : rt::Value();
+     }},
+    {"clearDownList",
+     [](LobbyWindow& window, const Args&) {
+         if (window.downloadGame) window.downloadGame->call("clearDownList", {});
+         return rt::Value();
+     }},
+    {"closeExeGame",
+     [](LobbyWindow&, const Args& args) {
+         RT_TRACE("closeExeGame");
+         toGame(args, "closeExeGame", {});
+         return rt::Value();
+     }},
+};
 
 }  // namespace
 
@@ -161,120 +373,10 @@ bool LobbyWindow::onMinimize() {
 }
 
 rt::Value LobbyWindow::onJsCallBack(const std::string& name, rt::Ref<rt::Array> args) {
-    if (name == "tick") return {};
-    if (name == "onAccountUpdate") {
-        toEveryGame("onAccountUpdate", arg(args, 0));
-    } else if (name == "closeWindow") {
-        quitApplication();
-    } else if (name == "openRoom") {
-        rt::Value fixSeat = arg(args, 2);
-        rt::Value a3 = argCount(args) > 3 ? arg(args, 3) : rt::Value(0);
-        rt::Value a4 = argCount(args) > 4 ? arg(args, 4) : rt::Value(0);
-        Main::openGame(arg(args, 0), arg(args, 1), !fixSeat.isNull() && fixSeat.toInt() != 0, a3,
-                       a4, argCount(args) > 5 ? rt::fromValue<std::string>(arg(args, 5)) : "");
-    } else if (name == "sendDataToServer") {
-        rt::Value game = gameWindowOf(args, 0);
-        if (!game.isNull()) game.callMember("sendDataToServer", {arg(args, 3)});
-    } else if (name == "onGamePlayerEvent") {
-        rt::Value game = gameWindowOf(args, 0);
-        if (!game.isNull()) {
-            game.callMember("onGamePlayerEvent", {arg(args, 3).toString(), arg(args, 4)});
-        }
-    } else if (name == "onMessage") {
-        toEveryGame("onMessage", arg(args, 0));
-    } else if (name == "sendMsg") {
-        sendMsg(arg(args, 0).toString(), "");
-    } else if (name == "closeGame") {
-        Main::destroyGame(arg(args, 0).toInt(), arg(args, 1).toInt(), arg(args, 2).toInt());
-    } else if (name == "showGameWindow") {
-        rt::Value game = gameWindowOf(args, 0);
-        if (!game.isNull()) {
-            if (game.get("gameInfo").get("wmode").toInt() == 1 && game.get("isFixSeat").toBool()) {
-                game.callMember("ReEnterRoom", {});
-            }
-            game.callMember("setShow", {true});
-        }
-        if (!get_minimized()) set_minimized(true);
-    } else if (name == "onAlertCallBack") {
-        rt::Value game = gameWindowOf(args, 0);
-        if (!game.isNull()) {
-            game.callMember("onAlertCallBack", {arg(args, 3).toString(), arg(args, 4).toString()});
-        }
-    } else if (name == "hotkeySet") {
-        isHotKeySetting = arg(args, 0).toBool();
-        if (isHotKeySetting) return Config::getHotKeySet();
-    } else if (name == "saveUserSet") {
-        if (arg(args, 0).isString() && arg(args, 0).str() == "hotkey") {
-            return Config::setHotKeySet(rt::Record::of(
-                {{"key", arg(args, 1)}, {"code", arg(args, 2)}, {"enabled", arg(args, 3)}}));
-        }
-    } else if (name == "copy") {
-        syslite::Clipboard::setText(cef::CefApp::unicode2Ansi(textOf(arg(args, 0))));
-        return true;
-    } else if (name == "toEnterGameMoney") {
-        rt::Value game = gameWindowOf(args, 0);
-        if (!game.isNull()) game.callMember("toEnterGameMoney", {arg(args, 3)});
-    } else if (name == "startConnServer") {
-        rt::Value game = gameWindowOf(args, 0);
-        if (!game.isNull()) game.callMember("startConnServer", {});
-    } else if (name == "gameMsgSnedResult") {
-        rt::Value game = gameWindowOf(args, 0);
-        if (!game.isNull()) game.callMember("messageSendResult", {arg(args, 3).toString()});
-    } else if (name == "setRemoteConfig") {
-        if (argCount(args) > 0) {
-            Config::remoteConfigs = arg(args, 0);
-            if (appWindows().loginWindow) appWindows().loginWindow->initTipBar();
-        }
-    } else if (name == "runApp") {
-        syslite::win::Tools::createProcess(
-            cef::CefApp::unicode2Ansi(textOf(arg(args, 0))), textOf(arg(args, 2)).value_or(""),
-            installPaths().appPath, arg(args, 2).toBool(), arg(args, 3).toBool());
-    } else if (name == "alert") {
-        syslite::Dialogs::message(cef::CefApp::unicode2Ansi(textOf(arg(args, 0))),
-                                  cef::CefApp::unicode2Ansi(textOf(arg(args, 1))),
-                                  arg(args, 2).toBool());
-    } else if (name == "setSwfReady") {
-        rt::Ref<rt::Array> values = rt::make<rt::Array>();
-        for (const char* key : {"site", "config", "geteway_url", "media_url", "debug"}) {
-            values->push(rt::toValue(Config::getConfigValue(key)));
-        }
-        values->push(Config::getConfigValue("games").value_or(""));
-        callPage("loadAppConfig", values);
-        isLogin = false;
-        Main::showLoginWindow();
-    } else if (name == "setLoginState") {
-        if (arg(args, 0).toInt() == 1) completeLogin();
-    } else if (name == "setCaptchaUrl") {
-        if (appWindows().loginWindow)
-            appWindows().loginWindow->setCaptchaUrl(arg(args, 0).toString());
-    } else if (name == "setLoginResult") {
-        if (appWindows().loginWindow) appWindows().loginWindow->setLoginResult(arg(args, 0));
-    } else if (name == "getGameWndCount") {
-        return appWindows().gamesWindow ? appWindows().gamesWindow->size() : 0;
-    } else if (name == "getGameIsInstall") {
-        return Config::checkIsGameInstall(rt::fromValue<std::string>(arg(args, 0)));
-    } else if (name == "getGameNeedUpdate") {
-        return versionCheck().isGameNeedUpdate(textOf(arg(args, 0)));
-    } else if (name == "downloadGame") {
-        if (!downloadGame) downloadGame = rt::ClassInfo::createByName("DownloadGame", {});
-        downloadGame->call("DownloadClient", std::vector<rt::Value>{arg(args, 0).toString(),
-                                                                    arg(args, 1).toString()});
-    } else if (name == "removeDownload") {
-        if (downloadGame) {
-            downloadGame->call("removeDownload", std::vector<rt::Value>{arg(args, 0).toString()});
-        }
-    } else if (name == "getDownInfos") {
-        if (downloadGame) return downloadGame->call("getDownloadInfos", {});
-    } else if (name == "clearDownList") {
-        if (downloadGame) downloadGame->call("clearDownList", {});
-    } else if (name == "closeExeGame") {
-        RT_TRACE("closeExeGame");
-        rt::Value game = gameWindowOf(args, 0);
-        if (!game.isNull()) game.callMember("closeExeGame", {});
-    } else {
-        return BaseWindow::onJsCallBack(name, std::move(args));
+    if (const PageCall<LobbyWindow>* call = findPageCall<LobbyWindow>(kLobbyPageCalls, name)) {
+        return call->answer(*this, args);
     }
-    return {};
+    return BaseWindow::onJsCallBack(name, std::move(args));
 }
 
 void LobbyWindow::onCreate() {

@@ -74,12 +74,14 @@ public:
 
     // Stops the download engine, when there is one, and ends the application.
     void quitApplication();
+    // The player has logged in ("setLoginState" 1): the account is recorded or cleared, the login
+    // window told, and the lobby shown (maximised, with the tray icon, the first time).
+    void completeLogin();
 
 private:
     rt::Ref<cef::CefFrame> pageFrame();
     // Calls a lobby page function in the main frame; null without a frame.
     rt::Value callPage(const char* function, rt::Ref<rt::Array> args);
-    void completeLogin();
     // System messages (lobby_window_system.cpp).
     void onTrayMessage(const rt::Value& mouseMessage);
     void onHotKeyMessage();

@@ -235,6 +235,16 @@ TEST_F(LobbyWindowTest, ClosingStopsTheDownloadEngineAndQuitsOnce) {
     EXPECT_EQ(host.count("cef_app_quit"), 1);
 }
 
+// The lobby page's own names come before the window base's: "closeWindow" quits the program
+// rather than closing the window, and a name only the base knows still reaches it.
+TEST_F(LobbyWindowTest, TheLobbysOwnCallsComeBeforeTheWindowBases) {
+    page("closeWindow");
+    EXPECT_EQ(host.count("cef_app_quit"), 1);
+    EXPECT_EQ(host.count("cef_window_close"), 0);
+    page("maxWindow");
+    EXPECT_EQ(prop("lobby", testing::kMaximized), rt::Value(true));
+}
+
 TEST_F(LobbyWindowTest, DownloadCallsWaitForTheEngineAndThenReachIt) {
     EXPECT_TRUE(page("getDownInfos").isNull());
     page("removeDownload", {"fish"});

@@ -24,7 +24,94 @@
 #include "runtime/trace.h"
 
 namespace lobby {
-namespace {}  // namespace
+namespace {
+
+using Args = rt::Ref<rt::Array>;
+
+rt::Ref<LobbyWindow> lobby() {
+    return appWindows().lobbyWindow;
+}
+
+rt::Value toLogin(LoginWindow&, const Args& args) {
+    rt::Value flag = arg(args, 3);
+    if (rt::Ref<LobbyWindow> window = lobby()) {
+        window->toLogin(textOf(arg(args, 0)), textOf(arg(args, 1)), arg(args, 2),
+                        !flag.isNull() && flag.toInt() != 0);
+    }
+    return {};
+}
+
+// The page's size ("setWH" width, height, corner radius): the window takes it, keeping its centre.
+rt::Value setWH(LoginWindow& window, const Args& args) {
+    int32_t oldWidth = window.pageWidth;
+    int32_t oldHeight = window.pageHeight;
+    window.pageWidth = arg(args, 0).toInt();
+    window.pageHeight = arg(args, 1).toInt();
+    window.cornerRadius = arg(args, 2).toInt();
+    window.set_width(window.pageWidth);
+    window.set_height(window.pageHeight);
+    window.set_left(static_cast<int32_t>((oldWidth - window.pageWidth) * 0.5) + window.get_left());
+    window.set_top(static_cast<int32_t>((oldHeight - window.pageHeight) * 0.5) + window.get_top());
+    return {};
+}
+
+// The login page's calls, in the order they are looked up; names not here go to CefWindow's
+// by-name fallback.
+constexpr PageCall<LoginWindow> kLoginPageCalls[] = {
+    {"toLogin", toLogin},
+    {"getCaptchaUrl",
+     [](LoginWindow&, const Args&) {
+         if (rt::Ref<LobbyWindow> window = lobby()) window->getCaptchaUrl();
+         return rt::Value();
+     }},
+    {"startDrag",
+     [](LoginWindow& window, const Args&) {
+         if (!window.get_maximized()) window.drag();
+         return rt::Value();
+     }},
+    {"minWindow",
+     [](LoginWindow& window, const Args&) {
+         window.set_minimized(true);
+         return rt::Value();
+     }},
+    {"closeWindow",
+     [](LoginWindow& window, const Args&) {
+         window.close();
+         return rt::Value();
+     }},
+    {"getRecodeAccount",
+     [](LoginWindow&, const Args&) {
+         rt::Ref<LobbyWindow> window = lobby();
+         return window ? window->getRecodeAccount() : rt::Value();
+     }},
+    {"clearRecordAccount",
+     [](LoginWindow&, const Args&) {
+         if (rt::Ref<LobbyWindow> window = lobby()) window->clearRecordAccount();
+         return rt::Value();
+     }},
+    {"getConfigVar", [](LoginWindow&, const Args& args) { return configVarCall(args); }},
+    {"getMachineCode",
+     [](LoginWindow&, const Args&) { return rt::Value(Config::getMachineCode()); }},
+    {"setMachibeCode",
+     [](LoginWindow&, const Args& args) {
+         Config::machineCodeStr = rt::fromValue<std::string>(arg(args, 0));
+         return rt::Value();
+     }},
+    {"getRemoteConfig", [](LoginWindow&, const Args&) { return Config::remoteConfigs; }},
+    {"trace",
+     [](LoginWindow&, const Args& args) {
+         RT_TRACE(arg(args, 0));
+         return rt::Value();
+     }},
+    {"execLobbyJs",
+     [](LoginWindow&, const Args& args) {
+         return invokeFrom(lobby(), rt::fromValue<std::string>(arg(args, 0)), args, 1);
+     }},
+    {"execGameJs", [](LoginWindow&, const Args& args) { return execGameJsCall(args); }},
+    {"setWH", setWH},
+};
+
+}  // namespace
 
 void LoginWindow::construct(std::optional<std::string> page, rt::Value width, rt::Value height) {
     std::string address = page.value_or(kLoginPage);
@@ -76,58 +163,10 @@ void LoginWindow::initTipBar() {
 }
 
 rt::Value LoginWindow::onJsCallBack(const std::string& name, rt::Ref<rt::Array> args) {
-    rt::Ref<LobbyWindow> lobby = appWindows().lobbyWindow;
-    if (name == "toLogin") {
-        rt::Value flag = arg(args, 3);
-        if (lobby) {
-            lobby->toLogin(textOf(arg(args, 0)), textOf(arg(args, 1)), arg(args, 2),
-                           !flag.isNull() && flag.toInt() != 0);
-        }
-    } else if (name == "getCaptchaUrl") {
-        if (lobby) lobby->getCaptchaUrl();
-    } else if (name == "startDrag") {
-        if (!get_maximized()) drag();
-    } else if (name == "minWindow") {
-        set_minimized(true);
-    } else if (name == "closeWindow") {
-        close();
-    } else if (name == "getRecodeAccount") {
-        return lobby ? lobby->getRecodeAccount() : rt::Value();
-    } else if (name == "clearRecordAccount") {
-        if (lobby) lobby->clearRecordAccount();
-    } else if (name == "getConfigVar") {
-        std::optional<std::string> value =
-            Config::getConfigValue(rt::fromValue<std::string>(arg(args, 0)));
-        if (!value) return {};
-        return rt::toValue(cef::CefApp::ansi2Unicode(value));
-    } else if (name == "getMachineCode") {
-        return Config::getMachineCode();
-    } else if (name == "setMachibeCode") {
-        Config::machineCodeStr = rt::fromValue<std::string>(arg(args, 0));
-    } else if (name == "getRemoteConfig") {
-        return Config::remoteConfigs;
-    } else if (name == "trace") {
-        RT_TRACE(arg(args, 0));
-    } else if (name == "execLobbyJs") {
-        return invokeFrom(lobby, rt::fromValue<std::string>(arg(args, 0)), args, 1);
-    } else if (name == "execGameJs") {
-        rt::Ref<cef::CefWindow> game = gameWindowOf(args, 1).as<cef::CefWindow>();
-        if (!game) return {};
-        return invokeFrom(game, rt::fromValue<std::string>(arg(args, 0)), args, 4);
-    } else if (name == "setWH") {
-        int32_t oldWidth = pageWidth;
-        int32_t oldHeight = pageHeight;
-        pageWidth = arg(args, 0).toInt();
-        pageHeight = arg(args, 1).toInt();
-        cornerRadius = arg(args, 2).toInt();
-        set_width(pageWidth);
-        set_height(pageHeight);
-        set_left(static_cast<int32_t>((oldWidth - pageWidth) * 0.5) + get_left());
-        set_top(static_cast<int32_t>((oldHeight - pageHeight) * 0.5) + get_top());
-    } else {
-        return CefWindow::onJsCallBack(name, std::move(args));
+    if (const PageCall<LoginWindow>* call = findPageCall<LoginWindow>(kLoginPageCalls, name)) {
+        return call->answer(*this, args);
     }
-    return {};
+    return CefWindow::onJsCallBack(name, std::move(args));
 }
 
 void LoginWindow::roundOutline() {

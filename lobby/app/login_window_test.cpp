@@ -125,6 +125,15 @@ TEST_F(LoginWindowTest, ConfigurationAndFallbackCalls) {
     EXPECT_TRUE(page("unknownCall").isNull());
 }
 
+// The login window is no BaseWindow: the window base's own calls reach the by-name fallback here.
+TEST_F(LoginWindowTest, TheWindowBasesCallsAreNotAnsweredByTheLoginPage) {
+    EXPECT_TRUE(page("maxWindow").isNull());
+    EXPECT_NE(prop("login", testing::kMaximized), rt::Value(true));
+    EXPECT_TRUE(page("setMinSize").isNull());
+    EXPECT_TRUE(page("execLoginJs", {"initTipBar"}).isNull());
+    EXPECT_EQ(host.count("frame_invokejsfunc"), 0);
+}
+
 TEST_F(LoginWindowTest, ClosingBeforeLoginStopsTheDownloadsAndQuits) {
     auto engine = rt::create<testing::Recorder>();
     appWindows().lobbyWindow->downloadGame = engine;

@@ -2,7 +2,9 @@
 
 #include <utility>
 
+#include "lobby/app/config.h"
 #include "lobby/app/main.h"
+#include "lobby/bindings/cef/cef_app.h"
 #include "lobby/bindings/cef/cef_browser.h"
 #include "lobby/bindings/value_access.h"
 #include "runtime/function.h"
@@ -56,6 +58,19 @@ rt::Value gameWindowOf(const rt::Ref<rt::Array>& args, int first) {
         if (window.callMember("check", key).toBool()) return window;
     }
     return {};
+}
+
+rt::Value configVarCall(const rt::Ref<rt::Array>& args) {
+    std::optional<std::string> value =
+        Config::getConfigValue(rt::fromValue<std::string>(arg(args, 0)));
+    if (!value) return {};
+    return rt::toValue(cef::CefApp::ansi2Unicode(value));
+}
+
+rt::Value execGameJsCall(const rt::Ref<rt::Array>& args) {
+    rt::Ref<cef::CefWindow> game = gameWindowOf(args, 1).as<cef::CefWindow>();
+    if (!game) return {};
+    return invokeFrom(game, rt::fromValue<std::string>(arg(args, 0)), args, 4);
 }
 
 rt::Value memberHandler(const rt::Ref<cef::CefWindow>& window, std::string name) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,24 @@ rt::Ref<rt::Array> argsFrom(const rt::Ref<rt::Array>& args, int from);
 // The text form of a value: null stays null, a text stays itself, anything else its text form.
 std::optional<std::string> textOf(const rt::Value& v);
 
+// One page call a window answers itself: the name the page calls and the handler, which answers
+// the call's result (null for none).
+template <class Window>
+struct PageCall {
+    std::string_view name;
+    rt::Value (*answer)(Window& window, const rt::Ref<rt::Array>& args);
+};
+
+// The entry of `calls` named `name`, or null when the window leaves the call to its base.
+template <class Window>
+const PageCall<Window>* findPageCall(std::span<const PageCall<Window>> calls,
+                                     std::string_view name) {
+    for (const PageCall<Window>& call : calls) {
+        if (call.name == name) return &call;
+    }
+    return nullptr;
+}
+
 // The main frame of a window's browser, or null when the window, the browser or the frame is
 // not there.
 rt::Ref<cef::CefFrame> mainFrameOf(const rt::Ref<cef::CefWindow>& window);
@@ -41,6 +60,14 @@ rt::Value invokeFrom(const rt::Ref<cef::CefWindow>& window, const std::string& f
 // (game_type, room_type, room_level), or null: the first of Main::gamesWindow whose `check`
 // answers true.
 rt::Value gameWindowOf(const rt::Ref<rt::Array>& args, int first);
+
+// "getConfigVar", as the window base and the login window answer it: the configuration value named
+// args[0] in the page's text form, null when there is none.
+rt::Value configVarCall(const rt::Ref<rt::Array>& args);
+// "execGameJs", as the window base and the login window answer it: the page function args[0] of
+// the game window of the key at args[1..3], called with the arguments from args[4] on; null
+// without that window.
+rt::Value execGameJsCall(const rt::Ref<rt::Array>& args);
 
 // The alert a page shows when its captcha picture failed to load.
 inline constexpr std::string_view kCaptchaFailedAlert =

@@ -9,6 +9,25 @@
 namespace lobby {
 namespace {
 
+// The outside chat service's domain and the platform's own web host: deployment values.
+constexpr std::string_view kChatDomain = "chat.morvick.invalid";
+constexpr std::string_view kPlatformHost = "www.morvick.invalid";
+
+struct FixedRuleEntry {
+    std::string_view part;
+    FixedRule rule;
+};
+
+// In the order they are tested: the first whose part occurs in the address decides.
+constexpr FixedRuleEntry kFixedRules[] = {
+    {"/bbs/", FixedRule::kOutside},           {"/payment/", FixedRule::kDesktopOpener},
+    {"/pay/", FixedRule::kOutside},           {"/logout/", FixedRule::kRefuse},
+    {"/us/online.html", FixedRule::kOutside}, {kChatDomain, FixedRule::kOutside},
+    {kPlatformHost, FixedRule::kOutside},     {".gov.cn", FixedRule::kOutside},
+    {"us/weibo.html", FixedRule::kOutside},   {"/go/", FixedRule::kOutside},
+    {"/game/mroom/", FixedRule::kOutside},
+};
+
 // Replaces every "{name}" of the first name enclosed in braces by its configuration value.
 std::string withConfigValue(const std::string& text) {
     size_t open = text.find('{');
@@ -63,6 +82,13 @@ std::optional<std::string> placeholderKey(std::string_view url) {
 std::string UrlRule::rewrite(const std::string& url) const {
     if (replacement.empty()) return url;
     return rt::Regex(pattern, "gi").replace(url, replacement);
+}
+
+std::optional<FixedRule> fixedRuleFor(std::string_view url) {
+    for (const FixedRuleEntry& entry : kFixedRules) {
+        if (url.find(entry.part) != std::string_view::npos) return entry.rule;
+    }
+    return std::nullopt;
 }
 
 }  // namespace lobby

@@ -34,4 +34,18 @@ struct UrlRule {
 // after "%7B$" without the last three characters (the encoded "}"); null for other addresses.
 std::optional<std::string> placeholderKey(std::string_view url);
 
+// What the program's own address rules do with an address the page's rules and the placeholders
+// let through.
+enum class FixedRule {
+    // Opened with the system's browser; the navigation is refused.
+    kOutside,
+    // A payment page: opened with the desktop's default browser; the navigation is refused.
+    kDesktopOpener,
+    // Refused.
+    kRefuse,
+};
+
+// The first of the program's own address rules whose part occurs in `url`, null for none.
+std::optional<FixedRule> fixedRuleFor(std::string_view url);
+
 }  // namespace lobby

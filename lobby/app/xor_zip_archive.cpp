@@ -106,23 +106,8 @@ public:
             entry.fileName.assign(reinterpret_cast<const char*>(zip_.data() + nameAt), nameLength);
             const size_t dataAt = nameAt + nameLength + extraLength;
             if ((flags & kFlagSizesFollow) != 0) {
-                // The data's end is known only once it has been inflated.
-                if (method != kDeflated) {
-                    fail("unsupported method " + std::to_string(method) + " of " + entry.fileName,
-                         at);
-                }
-                size_t consumed = 0;
-                std::string why;
-                bool overLimit = false;
-                const size_t limit = std::min(limits_.entryBytes, left());
-                std::optional<std::vector<uint8_t>> data =
-                    inflateAt(dataAt, zip_.size() - dataAt, limit, false, consumed, why, overLimit);
-                if (!data && overLimit && limit < limits_.entryBytes) failTotal(headerAt);
-                if (!data) fail(entry.fileName + " " + why, dataAt);
-                entry.data = std::move(*data);
+                at = readStreamed(entry, method, headerAt, dataAt);
                 kept_ += entry.data.size();
-                at = dataAt + consumed;
-                at += has(at, 4) && u32(at) == kDataDescriptor ? 16 : 12;
                 entries.push_back(std::move(entry));
                 continue;
             }
@@ -138,6 +123,27 @@ public:
             entries.push_back(std::move(entry));
         }
         return entries;
+    }
+
+    // Reads the data of an entry whose sizes follow its data: the data's end is known only once it
+    // has been inflated. Answers where the next header starts; fails the archive when the entry
+    // is unusable.
+    size_t readStreamed(ZipEntry& entry, uint16_t method, size_t headerAt, size_t dataAt) const {
+        if (method != kDeflated) {
+            fail("unsupported method " + std::to_string(method) + " of " + entry.fileName,
+                 headerAt);
+        }
+        size_t consumed = 0;
+        std::string why;
+        bool overLimit = false;
+        const size_t limit = std::min(limits_.entryBytes, left());
+        std::optional<std::vector<uint8_t>> data =
+            inflateAt(dataAt, zip_.size() - dataAt, limit, false, consumed, why, overLimit);
+        if (!data && overLimit && limit < limits_.entryBytes) failTotal(headerAt);
+        if (!data) fail(entry.fileName + " " + why, dataAt);
+        entry.data = std::move(*data);
+        const size_t end = dataAt + consumed;
+        return end + (has(end, 4) && u32(end) == kDataDescriptor ? 16 : 12);
     }
 
     // Reads the data of an entry whose sizes stand in its header; the reason when the entry is

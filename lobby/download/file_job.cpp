@@ -53,7 +53,6 @@ void FileJob::run() {
 FileJob::Next FileJob::attempt() {
     std::string url =
         address(s_.servers[server_], s_.vers[static_cast<size_t>(version_)], s_.file, s_.etag);
-    requested_.push_back(url);
     FileOutput output(target_.folder, part_, s_.spaceReserve);
     Progress progress(output, record_, list_);
     std::optional<std::string> failure;

@@ -56,8 +56,6 @@ public:
     // tells which (2 downloaded, else failed), error() the last error text.
     void run();
     const std::string& error() const { return error_; }
-    // Addresses requested, in order.
-    const std::vector<std::string>& requested() const { return requested_; }
 
     // The address of `file` in version `version` on `server`.
     static std::string address(const std::string& server, const std::string& version,
@@ -78,7 +76,6 @@ private:
     int32_t retry_ = 0;
     std::string error_;
     std::string part_;
-    std::vector<std::string> requested_;
 };
 
 }  // namespace download

@@ -4,10 +4,20 @@
 #include "lobby/bindings/cef/cef_app.h"
 #include "lobby/games/game_page.h"
 #include "lobby/games/plug_packets.h"
+#include "lobby/games/plug_page_calls.h"
 #include "runtime/class_builder.h"
 #include "runtime/trace.h"
 
 namespace lobby {
+namespace {
+
+// The socket and room calls, in the order they are looked up; names not here go to GameWindow.
+constexpr PageCall<GameMatch> kCalls[] = {
+    {"onSocket", games::socketCall<GameMatch>},
+    {"RoomInfo", games::roomInfoCall<GameMatch>},
+};
+
+}  // namespace
 
 void GameMatch::initStatics() {
     plugLibrary.bindPexmorPlug();
@@ -20,14 +30,10 @@ void GameMatch::construct(rt::Value info, rt::Value room, bool fixSeat, rt::Valu
 }
 
 rt::Value GameMatch::onJsCallBack(const std::string& name, rt::Ref<rt::Array> args) {
-    if (name == "onSocket") {
-        sendData(arg(args, 0).toString());
-    } else if (name == "RoomInfo") {
-        sendRoom(arg(args, 0));
-    } else {
-        return GameWindow::onJsCallBack(name, args);
+    if (const PageCall<GameMatch>* call = findPageCall<GameMatch>(kCalls, name)) {
+        return call->answer(*this, args);
     }
-    return {};
+    return GameWindow::onJsCallBack(name, args);
 }
 
 void GameMatch::onGameClose(rt::Value) {
@@ -49,14 +55,11 @@ void GameMatch::sendRoomInfo() {
 }
 
 void GameMatch::onPlugMsg(std::optional<std::string> text) {
-    RT_TRACE("SendMsg----->:" + text.value_or("null"));
-    const rt::Value packet = games::pagePacketOf(text.value_or(""));
-    if (!packet.isNull()) games::callPage(*this, "sendDataToServer", {packet});
+    games::relayGameText(*this, text);
 }
 
 void GameMatch::onPlugLink(rt::Value) {
-    RT_TRACE("plug link");
-    gameLinked();
+    linkReported();
 }
 
 void GameMatch::sendData(std::string text) {

@@ -12,7 +12,6 @@ namespace {
 
 // The game whose window closes itself when its game ends.
 constexpr int32_t kSelfClosingGameId = 1078;
-
 }  // namespace
 
 void PexmorFishGameWindow::initStatics() {
@@ -21,26 +20,12 @@ void PexmorFishGameWindow::initStatics() {
 
 void PexmorFishGameWindow::construct(rt::Value info, rt::Value room, bool fixSeat, rt::Value page) {
     RT_TRACE("PexmorFishGameWindow");
-    GameWindow::construct(info, room, fixSeat, page);
-    windowMode = games::intField(gameInfo, "wmode");
-    openSession(gameRoom, rt::Value(rt::Ref<PexmorFishGameWindow>(this)));
+    openWindow(info, room, fixSeat, page);
 }
 
 rt::Value PexmorFishGameWindow::onJsCallBack(const std::string& name, rt::Ref<rt::Array> args) {
-    if (name == "onSelfSitDown") {
-        onSelfSitDown(arg(args, 0), arg(args, 1).toInt(), arg(args, 2).toInt(),
-                      arg(args, 3).toInt());
-    } else if (name == "onUserEnter") {
-        onUserEnter(arg(args, 0), arg(args, 1), arg(args, 2));
-    } else if (name == "onUserLeave") {
-        onUserLeave(arg(args, 0), arg(args, 1), arg(args, 2));
-    } else if (name == "RoomInfo") {
-        sendRoom(arg(args, 0));
-    } else if (name == "onSocket") {
-        sendData(arg(args, 0).toString());
-    } else {
-        return GameWindow::onJsCallBack(name, args);
-    }
+    if (name != "onSelfSitDown") return SeatedPlugWindow::onJsCallBack(name, args);
+    onSelfSitDown(arg(args, 0), arg(args, 1).toInt(), arg(args, 2).toInt(), arg(args, 3).toInt());
     return {};
 }
 
@@ -68,12 +53,6 @@ void PexmorFishGameWindow::setShow(bool flag) {
 
 void PexmorFishGameWindow::onUserLeave(rt::Value, rt::Value, rt::Value) {}
 
-void PexmorFishGameWindow::sendUserItem(rt::Value userId, rt::Value name, rt::Value gameId,
-                                        rt::Value tableId, rt::Value chairId, rt::Value status,
-                                        rt::Value score) {
-    sendUser(games::userInfoRecord(userId, name, gameId, tableId, chairId, status, score));
-}
-
 void PexmorFishGameWindow::onUserEnter(rt::Value user, rt::Value tableId, rt::Value chairId) {
     sendUserItem(games::fieldOf(user, "uid").toInt(), games::fieldOf(user, "nickname"),
                  games::intField(gameRoom, "room_id"), tableId, chairId, 5,
@@ -86,10 +65,6 @@ void PexmorFishGameWindow::sendData(std::string text) {
     sendText(text, isFixSeat);
 }
 
-void PexmorFishGameWindow::sendRoomInfo() {
-    if (hasPlug()) games::callPage(*this, "getPlugRoomInfo", {});
-}
-
 void PexmorFishGameWindow::ClearPacket() {
     clearHeld();
 }
@@ -99,14 +74,11 @@ void PexmorFishGameWindow::SendPacket() {
 }
 
 void PexmorFishGameWindow::onPlugLink(rt::Value) {
-    RT_TRACE("plug link");
-    gameLinked();
+    linkReported();
 }
 
 void PexmorFishGameWindow::onPlugMsg(std::optional<std::string> text) {
-    RT_TRACE("SendMsg----->:" + text.value_or("null"));
-    const rt::Value packet = games::pagePacketOf(text.value_or(""));
-    if (!packet.isNull()) games::callPage(*this, "sendDataToServer", {packet});
+    games::relayGameText(*this, text);
 }
 
 void PexmorFishGameWindow::onGameClose(rt::Value) {
@@ -127,15 +99,6 @@ void PexmorFishGameWindow::destroyPlug() {
     freePlug();
 }
 
-void PexmorFishGameWindow::onDestroy() {
-    destroyPlug();
-    GameWindow::onDestroy();
-}
-
-bool PexmorFishGameWindow::onClose() {
-    return !isFixSeat;
-}
-
 void PexmorFishGameWindow::closeExeGame() {
     if (hasPlug()) plugLibrary.plug_closegame(gamePlug);
 }
@@ -150,10 +113,6 @@ void PexmorFishGameWindow::gameAlert(std::optional<std::string> message) {
     }
     reenterAppFolder();
 }
-
-void PexmorFishGameWindow::hotkeyShow(bool) {}
-
-void PexmorFishGameWindow::onMessage(rt::Value) {}
 
 const rt::ClassInfo& PexmorFishGameWindow::staticClassInfo() {
     using W = PexmorFishGameWindow;

@@ -4,6 +4,7 @@
 
 #include "lobby/bindings/cef/cef_app.h"
 #include "lobby/bindings/cef/task.h"
+#include "lobby/games/game_page.h"
 #include "runtime/convert.h"
 #include "runtime/create.h"
 #include "runtime/json.h"
@@ -55,6 +56,14 @@ rt::Value pagePacketOf(std::string_view text) {
     }
     return rt::Record::of(
         {{"type", parsed.get("type")}, {"tag", parsed.get("tag")}, {"body", parsed.get("body")}});
+}
+
+void relayGameText(cef::CefWindow& window, const std::optional<std::string>& text,
+                   std::source_location where) {
+    rt::trace(where.file_name(), static_cast<int>(where.line()),
+              rt::Value("SendMsg----->:" + text.value_or("null")));
+    const rt::Value packet = pagePacketOf(text.value_or(""));
+    if (!packet.isNull()) callPage(window, "sendDataToServer", {packet});
 }
 
 std::string alertPacketText(const std::optional<std::string>& message) {

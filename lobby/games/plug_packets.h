@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <optional>
+#include <source_location>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,11 @@ namespace lobby::games {
 // The game's JSON text as the page's packet {type, tag, body}; null (and a trace line) when the
 // text is not a JSON object, so nothing reaches the page.
 rt::Value pagePacketOf(std::string_view text);
+
+// A text from a Pexmor game: traced as "SendMsg----->:" and the text at `where` (the window's
+// operation), then, when it is a packet, handed to the page's "sendDataToServer".
+void relayGameText(cef::CefWindow& window, const std::optional<std::string>& text,
+                   std::source_location where = std::source_location::current());
 
 // The alert for the game, {"type":"game","tag":"alert","body":message}, as JSON text.
 std::string alertPacketText(const std::optional<std::string>& message);

@@ -101,6 +101,11 @@ void PlugSession::linkGame(const std::string& program) {
     if (hasPlug()) library_.plug_link(gamePlug, program);
 }
 
+void PlugSession::linkReported(std::source_location where) {
+    rt::trace(where.file_name(), static_cast<int>(where.line()), rt::Value("plug link"));
+    gameLinked();
+}
+
 void PlugSession::gameLinked() {
     process_ready = true;
     replayHeld();

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
+#include <source_location>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -151,6 +152,9 @@ public:
     // The game has linked: what was held goes to it, users first, then rooms, then texts, each
     // in arrival order, and the queues are emptied.
     void gameLinked();
+    // The plug-in reports the link: traced as "plug link" at `where` (the window's onPlugLink),
+    // then gameLinked().
+    void linkReported(std::source_location where = std::source_location::current());
 
     // A text for the game through the two-value send of Sondrel and RavoPlug, with a handle.
     void sendText(const std::string& text);

@@ -15,6 +15,7 @@ add_library(morvicklobbygames SHARED
     games/plug_game_window.cpp
     games/plug_packets.cpp
     games/plug_session.cpp
+    games/seated_plug_window.cpp
     games/unity_game_window.cpp
 )
 target_link_libraries(morvicklobbygames PUBLIC morvicklobbyapp)

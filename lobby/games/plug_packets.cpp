@@ -58,10 +58,9 @@ rt::Value pagePacketOf(std::string_view text) {
         {{"type", parsed.get("type")}, {"tag", parsed.get("tag")}, {"body", parsed.get("body")}});
 }
 
-void relayGameText(cef::CefWindow& window, const std::optional<std::string>& text,
-                   std::source_location where) {
-    rt::trace(where.file_name(), static_cast<int>(where.line()),
-              rt::Value("SendMsg----->:" + text.value_or("null")));
+void relayGameText(cef::CefWindow& window, const std::optional<std::string>& text, const char* file,
+                   int line) {
+    rt::trace(file, line, rt::Value("SendMsg----->:" + text.value_or("null")));
     const rt::Value packet = pagePacketOf(text.value_or(""));
     if (!packet.isNull()) callPage(window, "sendDataToServer", {packet});
 }

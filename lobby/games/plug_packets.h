@@ -2,7 +2,6 @@
 
 #include <functional>
 #include <optional>
-#include <source_location>
 #include <string>
 #include <string_view>
 
@@ -16,10 +15,11 @@ namespace lobby::games {
 // text is not a JSON object, so nothing reaches the page.
 rt::Value pagePacketOf(std::string_view text);
 
-// A text from a Pexmor game: traced as "SendMsg----->:" and the text at `where` (the window's
-// operation), then, when it is a packet, handed to the page's "sendDataToServer".
+// A text from a Pexmor game: traced as "SendMsg----->:" and the text at the caller's file and
+// line (the window's operation), then, when it is a packet, handed to the page's
+// "sendDataToServer".
 void relayGameText(cef::CefWindow& window, const std::optional<std::string>& text,
-                   std::source_location where = std::source_location::current());
+                   const char* file = __builtin_FILE(), int line = __builtin_LINE());
 
 // The alert for the game, {"type":"game","tag":"alert","body":message}, as JSON text.
 std::string alertPacketText(const std::optional<std::string>& message);

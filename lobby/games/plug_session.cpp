@@ -101,8 +101,8 @@ void PlugSession::linkGame(const std::string& program) {
     if (hasPlug()) library_.plug_link(gamePlug, program);
 }
 
-void PlugSession::linkReported(std::source_location where) {
-    rt::trace(where.file_name(), static_cast<int>(where.line()), rt::Value("plug link"));
+void PlugSession::linkReported(const char* file, int line) {
+    rt::trace(file, line, rt::Value("plug link"));
     gameLinked();
 }
 

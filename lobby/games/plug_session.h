@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
-#include <source_location>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -152,9 +151,9 @@ public:
     // The game has linked: what was held goes to it, users first, then rooms, then texts, each
     // in arrival order, and the queues are emptied.
     void gameLinked();
-    // The plug-in reports the link: traced as "plug link" at `where` (the window's onPlugLink),
-    // then gameLinked().
-    void linkReported(std::source_location where = std::source_location::current());
+    // The plug-in reports the link: traced as "plug link" at the caller's file and line (the
+    // window's onPlugLink), then gameLinked().
+    void linkReported(const char* file = __builtin_FILE(), int line = __builtin_LINE());
 
     // A text for the game through the two-value send of Sondrel and RavoPlug, with a handle.
     void sendText(const std::string& text);

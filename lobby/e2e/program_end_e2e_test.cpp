@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -187,8 +188,13 @@ TEST_F(ProgramEndE2eTest, ABrowserThatGoesAwayEndsTheProgramNonZeroWithOneLine) 
     const std::string story = "output:\n" + run.output();
     EXPECT_EQ(code, 1) << story;
     const std::vector<std::string> lines = hostLines(run.output());
-    ASSERT_FALSE(lines.empty()) << story;
-    EXPECT_NE(lines.back().find("ended on its own"), std::string::npos) << story;
+    // Scripts of the windows still in flight may fail after it, naming the closed connection.
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& l) {
+                                return l.find("ended on its own") != std::string::npos;
+                            }),
+              1)
+        << story;
     expectNothingLeft(story);
 }
 

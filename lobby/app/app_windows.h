@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "lobby/app/game_windows.h"
@@ -34,6 +35,14 @@ public:
     std::string hotkeyName = "_global_hot_key_lobby_";
     // True while the boss key has hidden the windows.
     bool isHotKey = false;
+    // True while the lobby page records a new boss key; the boss key does nothing meanwhile.
+    bool isHotKeySetting = false;
+    // The tray icon has been made after the first login.
+    bool isTrayInit = false;
+    // Tray menu texts, in the system's ANSI form.
+    std::optional<std::string> quitStr;
+    std::optional<std::string> updateStr;
+    std::optional<std::string> aboutStr;
 
     // The game-window registry the game-window layer installed.
     std::unique_ptr<GameWindows> games;

@@ -28,4 +28,8 @@ DownloadSettings& downloadSettings() {
     return Application::instance().downloads;
 }
 
+ConfigValues& configValues() {
+    return Application::instance().config;
+}
+
 }  // namespace lobby

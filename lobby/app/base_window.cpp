@@ -485,7 +485,7 @@ const rt::ClassInfo& BaseWindow::staticClassInfo() {
         rt::ClassBuilder<W>("BaseWindow")
             .extends<cef::CefWindow>()
             .fields(RT_NAMED(W, isMainFrameLoad, isMaxWindow, isGameWindow))
-            .staticField("siteUrl", &W::siteUrl)
+            .staticField("siteUrl", &configValues().siteUrl)
             .staticMethod("initSiteVar", &W::initSiteVar)
             .methods(RT_NAMED(W, onBeforeResourceLoad, onBrowserCreated, onBeforePopup,
                               onBeforeBrowse, onBeforeMenu, onJSAlert))

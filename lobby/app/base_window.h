@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "lobby/app/config_values.h"
 #include "lobby/bindings/cef/cef_response.h"
 #include "lobby/bindings/cef/cef_window.h"
 #include "lobby/bindings/value_access.h"
@@ -19,8 +20,8 @@ class BaseWindow : public cef::CefWindow {
     RT_CLASS(BaseWindow)
 public:
     // The site address, read from the configuration on first need; cleared when the page sets
-    // the "site" value, so the next use reads the new one.
-    static inline std::optional<std::string> siteUrl;
+    // the "site" value, so the next use reads the new one. A view onto the setting values.
+    static inline std::optional<std::string>& siteUrl = configValues().siteUrl;
     static void initSiteVar();
 
     // The lobby page has once been loaded in the main frame; later main-frame navigations are

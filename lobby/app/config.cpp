@@ -297,7 +297,10 @@ std::map<std::string, std::string> Config::readUserSets() {
 const rt::ClassInfo& Config::staticClassInfo() {
     static const rt::ClassInfo& info =
         rt::ClassBuilder<Config>("Config")
-            .staticFields(RT_NAMED(Config, remoteConfigs, domain, userSetTemplate, machineCodeStr))
+            .staticField("remoteConfigs", &configValues().remoteConfigs)
+            .staticField("domain", &configValues().domain)
+            .staticField("userSetTemplate", &configValues().userSetTemplate)
+            .staticField("machineCodeStr", &configValues().machineCodeStr)
             .staticMethods(RT_NAMED(Config, init, getConfigValue, setConfigValue, getUserSetValue,
                                     getHotKeySet, setHotKeySet, addGameToUserSet,
                                     checkIsGameInstall))

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "lobby/app/config_values.h"
 #include "runtime/object.h"
 #include "runtime/record.h"
 #include "runtime/value.h"
@@ -15,28 +16,22 @@ namespace lobby {
 // Every setting of the lobby program: the client configuration ("Client.ini"), the user
 // settings ("UserSet.ini"), the settings the lobby page hands over at run time, the installed
 // games, the site domain ("_ins.log"), the boss-key set and the machine code. All files live in
-// the installation folder. Statics only; used on the UI thread, except that the version-check
-// thread reads the installed games through installedGames().
+// the installation folder. Statics only, whose values live in the application object
+// (config_values.h); used on the UI thread, except that the version-check thread reads the
+// installed games through installedGames().
 class Config final : public rt::Object {
     RT_CLASS(Config)
 public:
-    // "Client.ini": element name to text.
-    static inline std::map<std::string, std::string> configs;
-    // "UserSet.ini": element name to text.
-    static inline std::map<std::string, std::string> userSets;
-    // What the lobby page set at run time (an anonymous record), read by field name.
-    static inline rt::Value remoteConfigs;
-    // Installed games in list order. Appended to on the UI thread under installedGamesMutex;
-    // other threads read it through installedGames().
-    static inline std::vector<std::string> userInstallGames;
-    static inline std::mutex installedGamesMutex;
-    // Site domain from "_ins.log"; absent when there is none or the configuration refuses it.
-    static inline std::optional<std::string> domain;
-    static inline std::string userSetTemplate =
-        "<data><ver>#VER#</ver><hotkey>#HOTKEY#</hotkey><username>#USERNAME#</username>"
-        "<password>#PASSWORD#</password><games>#GAMES#</games></data>";
-    // The cached machine code; absent until first asked for.
-    static inline std::optional<std::string> machineCodeStr;
+    // Views onto the application's setting values (config_values.h), by the names the program
+    // and the rest of the lobby use.
+    static inline std::map<std::string, std::string>& configs = configValues().configs;
+    static inline std::map<std::string, std::string>& userSets = configValues().userSets;
+    static inline rt::Value& remoteConfigs = configValues().remoteConfigs;
+    static inline std::vector<std::string>& userInstallGames = configValues().userInstallGames;
+    static inline std::mutex& installedGamesMutex = configValues().installedGamesMutex;
+    static inline std::optional<std::string>& domain = configValues().domain;
+    static inline std::string& userSetTemplate = configValues().userSetTemplate;
+    static inline std::optional<std::string>& machineCodeStr = configValues().machineCodeStr;
 
     // Reads every settings file of the installation folder. Throws when "Client.ini" or
     // "UserSet.ini" cannot be read.

@@ -411,7 +411,11 @@ const rt::ClassInfo& LobbyWindow::staticClassInfo() {
             .field("_passWord", &W::loginPassword)
             .field("_userName", &W::loginUserName)
             .field("isLogin", &W::isLogin)
-            .staticFields(RT_NAMED(W, isInit, isHotKeySetting, quitStr, updateStr, aboutStr))
+            .staticField("isInit", &appWindows().isTrayInit)
+            .staticField("isHotKeySetting", &appWindows().isHotKeySetting)
+            .staticField("quitStr", &appWindows().quitStr)
+            .staticField("updateStr", &appWindows().updateStr)
+            .staticField("aboutStr", &appWindows().aboutStr)
             .methods(RT_NAMED(W, getUserInfo, closeGameTable, clearRecordAccount, getRecodeAccount,
                               toLogin, sendMsg, getCaptchaUrl, showGameGetMoneyUI, showLoginWindow,
                               showAlert, gameAlert, sendGameDataToServer, onAccountEvent,

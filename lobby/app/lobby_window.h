@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "lobby/app/app_windows.h"
 #include "lobby/app/base_window.h"
 #include "lobby/bindings/cef/cef_frame.h"
 #include "lobby/bindings/value_access.h"
@@ -19,14 +20,13 @@ namespace lobby {
 class LobbyWindow : public BaseWindow {
     RT_CLASS(LobbyWindow)
 public:
-    // The tray icon has been made after the first login.
-    static inline bool isInit = false;
-    // The page is recording a new boss key; the boss key does nothing meanwhile.
-    static inline bool isHotKeySetting = false;
-    // Tray menu texts, in the system's ANSI form.
-    static inline std::optional<std::string> quitStr;
-    static inline std::optional<std::string> updateStr;
-    static inline std::optional<std::string> aboutStr;
+    // Views onto the application's windows part (app_windows.h), by the names the program uses:
+    // the tray icon made after the first login, the boss key being recorded, the tray menu texts.
+    static inline bool& isInit = appWindows().isTrayInit;
+    static inline bool& isHotKeySetting = appWindows().isHotKeySetting;
+    static inline std::optional<std::string>& quitStr = appWindows().quitStr;
+    static inline std::optional<std::string>& updateStr = appWindows().updateStr;
+    static inline std::optional<std::string>& aboutStr = appWindows().aboutStr;
 
     static constexpr int32_t kMenuQuit = 9002;
     static constexpr int32_t kMenuUpdate = 9003;

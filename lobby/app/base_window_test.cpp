@@ -40,7 +40,6 @@ class BaseWindowTest : public testing::WindowTest {
 protected:
     BaseWindowTest() {
         window = open(rt::create<BaseWindow>("resource/page.html", nullptr, nullptr), "base");
-        appWindows().lobbyWindow = nullptr;
         host.clearCalls();
     }
 
@@ -305,7 +304,6 @@ TEST_F(BaseWindowTest, FramesLoadLocalFilesFromThePageFolderOnly) {
         << trace;
     EXPECT_TRUE(launched().empty());
     EXPECT_TRUE(loaded().empty());
-    cef::PageCallers::trust("", "");
 }
 
 TEST_F(BaseWindowTest, NavigationRulesFillConfigurationNamesAndActInOrder) {

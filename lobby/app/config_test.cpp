@@ -6,11 +6,11 @@
 
 #include "lobby/app/app_windows.h"
 #include "lobby/app/install_paths.h"
+#include "lobby/app/lobby_test_support.h"
 #include "lobby/app/lobby_window.h"
 #include "lobby/app/position_key.h"
 #include "lobby/app/settings_file.h"
 #include "lobby/app/version_check.h"
-#include "lobby/bindings/fake_host.h"
 #include "runtime/file.h"
 #include "runtime/test_folder.h"
 #include "runtime/xml.h"
@@ -18,21 +18,9 @@
 namespace lobby {
 namespace {
 
-class ConfigTest : public ::testing::Test {
+class ConfigTest : public testing::LobbyTest {
 protected:
-    void SetUp() override {
-        installPaths().appPath = folder.path() + "/";
-        versionCheck().updateModules.clear();
-        versionCheck().updateVersion.clear();
-        versionCheck().isUpdateModulesInit = false;
-        appWindows().lobbyWindow = nullptr;
-        Config::remoteConfigs = nullptr;
-        Config::machineCodeStr.reset();
-    }
-    void TearDown() override {
-        appWindows().lobbyWindow = nullptr;
-        versionCheck().isUpdateModulesInit = false;
-    }
+    void SetUp() override { installPaths().appPath = folder.path() + "/"; }
 
     void write(const std::string& name, const std::string& text) {
         std::filesystem::create_directories(std::filesystem::path(folder / name).parent_path());
@@ -48,7 +36,6 @@ protected:
                games + "</games>" + extra + "</data>";
     }
 
-    bindings::FakeHost host;
     rt::testing::TestFolder folder;
 };
 
@@ -155,9 +142,9 @@ TEST_F(ConfigTest, AccountValuesSurviveEveryRewriteByteForByte) {
 TEST_F(ConfigTest, AnUnreadableUserSettingsFileIsKeptAsideAndTheDefaultsUsed) {
     write("Client.ini", "<config><games>a</games></config>");
     write("UserSet.ini", std::string("<data><hotkey>x\0y</hotkey>", 27));
-    testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStdout();
     ASSERT_NO_THROW(Config::init());
-    const std::string trace = testing::internal::GetCapturedStdout();
+    const std::string trace = ::testing::internal::GetCapturedStdout();
     EXPECT_NE(trace.find("UserSet.ini.unreadable"), std::string::npos) << trace;
     EXPECT_EQ(read("UserSet.ini.unreadable"), std::string("<data><hotkey>x\0y</hotkey>", 27));
     EXPECT_EQ(Config::installedGames(), (std::vector<std::string>{"a"}));

@@ -6,10 +6,10 @@
 
 #include "lobby/app/config.h"
 #include "lobby/app/install_paths.h"
+#include "lobby/app/lobby_test_support.h"
 #include "lobby/app/main.h"
 #include "lobby/app/position_key.h"
 #include "lobby/app/xor_zip_archive.h"
-#include "lobby/bindings/fake_host.h"
 #include "runtime/file.h"
 #include "runtime/strings.h"
 #include "runtime/test_folder.h"
@@ -47,17 +47,11 @@ std::vector<uint8_t> storedZip(const std::vector<std::pair<std::string, std::str
     return zip;
 }
 
-class LocalResourcesTest : public ::testing::Test {
+class LocalResourcesTest : public testing::LobbyTest {
 protected:
     void SetUp() override {
         installPaths().appPath = folder.path() + "/";
-        Config::configs.clear();
-        Config::userSets.clear();
         rt::File::saveContent(folder / "LobbyClientMain.swf", "movie");
-    }
-    void TearDown() override {
-        installPaths().resourceFilesData.reset();
-        installPaths().mainSwfData = nullptr;
     }
     void writePak(const std::string& name,
                   const std::vector<std::pair<std::string, std::string>>& files) {
@@ -69,7 +63,6 @@ protected:
         return std::string(installPaths().resourceFilesData->at(key)->view());
     }
 
-    bindings::FakeHost host;
     rt::testing::TestFolder folder;
 };
 

@@ -5,7 +5,7 @@
 
 #include "lobby/app/config.h"
 #include "lobby/app/install_paths.h"
-#include "lobby/bindings/fake_host.h"
+#include "lobby/app/lobby_test_support.h"
 #include "runtime/file.h"
 #include "runtime/md5.h"
 #include "runtime/test_folder.h"
@@ -13,15 +13,13 @@
 namespace lobby {
 namespace {
 
-class MachineCodeTest : public ::testing::Test {
+class MachineCodeTest : public testing::LobbyTest {
 protected:
     void SetUp() override {
         installPaths().appPath = install.path() + "/";
         installPaths().appDataPath = appData.path();
-        Config::machineCodeStr.reset();
         host.answer("trox_gethardinfo", rt::Value(hardware));
     }
-    void TearDown() override { Config::machineCodeStr.reset(); }
     bool libraryBound() {
         for (const auto& b : host.bindings()) {
             if (b.library == "Zorbtools") return true;
@@ -31,7 +29,6 @@ protected:
     std::string stored() { return appData / "Velto/Client.dat"; }
 
     const std::string hardware = "machine:1234|cpu:Test CPU|board:Test Board";
-    bindings::FakeHost host;
     rt::testing::TestFolder install;
     rt::testing::TestFolder appData;
 };

@@ -12,6 +12,7 @@
 #include "lobby/app/config.h"
 #include "lobby/app/download_settings.h"
 #include "lobby/app/install_paths.h"
+#include "lobby/app/lobby_test_support.h"
 #include "lobby/app/lobby_window.h"
 #include "lobby/app/login_window.h"
 #include "lobby/app/screen_metrics.h"
@@ -41,7 +42,7 @@ rt::Value identity(std::span<const rt::Value> args) {
 }
 
 // Start-up in a copy of the sample installation, with a fake browser host and system library.
-class MainTest : public ::testing::Test {
+class MainTest : public testing::LobbyTest {
 protected:
     void SetUp() override {
         fs::copy(kSampleInstall, install.path(), fs::copy_options::recursive);
@@ -64,15 +65,9 @@ protected:
                     return rt::Value(4);
             }
         });
-        Config::machineCodeStr.reset();
     }
     void TearDown() override {
         if (versionCheck().thread) versionCheck().thread->join();
-        versionCheck().thread = nullptr;
-        versionCheck().isUpdateChecking = false;
-        versionCheck().isUpdateModulesInit = false;
-        testing::forgetWindows();
-        Config::machineCodeStr.reset();
         fs::current_path(previousFolder);
     }
     void setClientValue(const std::string& element) {
@@ -86,7 +81,6 @@ protected:
         return calls.size() == 1 ? calls[0].args[1].as<cef::CefSettings>() : nullptr;
     }
 
-    bindings::FakeHost host;
     rt::testing::TestFolder install;
     rt::testing::TestFolder system;
     fs::path previousFolder;
@@ -175,10 +169,6 @@ TEST_F(MainTest, VersionAndArchiveStaticsAreReadAndWrittenByName) {
     EXPECT_EQ(info->getStatic("resourceFilesData").get("lobby.html"), page);
     info->setStatic("resourceFilesData", rt::Value());
     EXPECT_FALSE(installPaths().resourceFilesData.has_value());
-
-    versionCheck().serverUrls.clear();
-    versionCheck().updateVersion.clear();
-    versionCheck().updateModules.clear();
 }
 
 TEST_F(MainTest, ASecondCopyQuitsBeforeAnythingStarts) {

@@ -8,10 +8,10 @@
 
 #include "lobby/app/config.h"
 #include "lobby/app/install_paths.h"
+#include "lobby/app/lobby_test_support.h"
 #include "lobby/app/main.h"
 #include "lobby/app/version_check.h"
 #include "lobby/bindings/cef/cef_window.h"
-#include "lobby/bindings/fake_host.h"
 #include "runtime/file.h"
 #include "runtime/file_system.h"
 #include "runtime/test_folder.h"
@@ -26,17 +26,13 @@ using Strings = std::vector<std::string>;
 // Version servers on loopback, an installation folder with local version files, and the check
 // run on its own thread as the program runs it; its findings reach the test's thread as the task
 // it posts through a lobby window, which the test runs as the host's loop would.
-class VersionCheckTest : public ::testing::Test {
+class VersionCheckTest : public testing::LobbyTest {
 protected:
     void SetUp() override {
         host.answer("cef_unicode2ansi", [](std::span<const rt::Value> args) { return args[0]; });
         installPaths().appPath = folder.path() + "/";
         rt::FileSystem::createDirectory(folder / "version");
         versionCheck().httpEtag = "?r=0.5";
-        versionCheck().updateVersion.clear();
-        versionCheck().updateModules.clear();
-        versionCheck().isUpdateModulesInit = false;
-        versionCheck().isUpdateChecking = false;
         window->_handle = 7;
     }
 
@@ -73,7 +69,6 @@ protected:
         runPostedTask();
     }
 
-    bindings::FakeHost host;
     rt::testing::TestFolder folder;
     testhttp::Server first;
     testhttp::Server second;

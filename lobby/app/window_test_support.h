@@ -10,13 +10,13 @@
 #include "lobby/app/app_windows.h"
 #include "lobby/app/config.h"
 #include "lobby/app/install_paths.h"
+#include "lobby/app/lobby_test_support.h"
 #include "lobby/app/lobby_window.h"
 #include "lobby/app/login_window.h"
 #include "lobby/app/screen_metrics.h"
 #include "lobby/bindings/cef/cef_app.h"
 #include "lobby/bindings/cef/cef_browser.h"
 #include "lobby/bindings/cef/cef_browser_settings.h"
-#include "lobby/bindings/fake_host.h"
 #include "runtime/array.h"
 #include "runtime/class_builder.h"
 #include "runtime/create.h"
@@ -55,23 +55,10 @@ const rt::ClassInfo& testWindowClass(const char* name) {
     return info;
 }
 
-// Forgets the application's windows and the boss key's state, as each test leaves them.
-inline void forgetWindows() {
-    AppWindows& windows = appWindows();
-    windows.lobbyWindow = nullptr;
-    windows.loginWindow = nullptr;
-    windows.userRegWindow = nullptr;
-    windows.gamesWindow = nullptr;
-    windows.tray = nullptr;
-    windows.browserSet = nullptr;
-    windows.isHotKey = false;
-}
-
 // The lobby's windows against the recording host: window properties read back what was set,
 // texts cross to and from the system unchanged, every browser has main frame 1 and named frames
-// on request. The application's and Config's state is set to a 1920 x 1080 screen and put back
-// after.
-class WindowTest : public ::testing::Test {
+// on request. The application's state starts as made, then set to a 1920 x 1080 screen.
+class WindowTest : public LobbyTest {
 protected:
     WindowTest() {
         host.answer("window_set_prop", [this](std::span<const rt::Value> a) {
@@ -93,21 +80,6 @@ protected:
         installPaths().localRes = "resource";
         useFullHdScreen();
         Config::configs = {{"site", "http://127.0.0.1:8080"}, {"product", "Lobby"}};
-        BaseWindow::siteUrl = std::nullopt;
-    }
-
-    ~WindowTest() override {
-        forgetWindows();
-        installPaths().resourceFilesData = std::nullopt;
-        installPaths().mainSwfData = nullptr;
-        installPaths().resourcePath.clear();
-        Config::configs.clear();
-        Config::userSets.clear();
-        Config::remoteConfigs = nullptr;
-        Config::machineCodeStr = std::nullopt;
-        BaseWindow::siteUrl = std::nullopt;
-        LobbyWindow::isInit = false;
-        LobbyWindow::isHotKeySetting = false;
     }
 
     // Gives the window made last its native handle, at the size it was made with, and a ready
@@ -146,7 +118,6 @@ protected:
         return out;
     }
 
-    bindings::FakeHost host;
     std::map<std::pair<std::string, int32_t>, rt::Value> props;
     std::map<std::string, int32_t> frameIds;
 };

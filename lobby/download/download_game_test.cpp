@@ -29,11 +29,7 @@ struct GameFile {
 
 class DownloadRoadTest : public testing::EngineTest {
 protected:
-    DownloadRoadTest() {
-        versionCheck().updateServerUrl = server.url("");
-        std::lock_guard<std::mutex> lock(Config::installedGamesMutex);
-        Config::userInstallGames.clear();
-    }
+    DownloadRoadTest() { versionCheck().updateServerUrl = server.url(""); }
 
     // Publishes the files in version `version` and lists them in the server list.
     void publish(const std::vector<GameFile>& files, const std::string& version = "1_0_1") {

@@ -14,10 +14,10 @@
 #include "lobby/app/config.h"
 #include "lobby/app/download_settings.h"
 #include "lobby/app/install_paths.h"
+#include "lobby/app/lobby_test_support.h"
 #include "lobby/app/lobby_window.h"
 #include "lobby/app/version_check.h"
 #include "lobby/bindings/cef/cef_browser_settings.h"
-#include "lobby/bindings/fake_host.h"
 #include "lobby/download/download_game.h"
 #include "lobby/download/file_pool.h"
 #include "platform/msgloop/msgloop.h"
@@ -31,8 +31,9 @@ namespace lobby::testing {
 
 // The download engine against the recording host: a real lobby window whose posted tasks the
 // test runs on its own thread as the host's loop would ("on_task" per post, in posting order),
-// an installation folder of its own, and the download library replaced by a recorder.
-class EngineTest : public ::testing::Test {
+// an installation folder of its own, and the download library replaced by a recorder. The
+// application's state starts as made.
+class EngineTest : public LobbyTest {
 protected:
     struct PageCall {
         std::string function;
@@ -85,13 +86,6 @@ protected:
             rt::Value(window).callMember("onBrowserEvent", {"on_task", 0});
         }
         DownloadGame::progressList.drop();
-        appWindows().lobbyWindow = nullptr;
-        appWindows().browserSet = nullptr;
-        appWindows().gamesWindow = nullptr;
-        downloadSettings().versions = nullptr;
-        downloadSettings().versionFileList = nullptr;
-        std::lock_guard<std::mutex> lock(Config::installedGamesMutex);
-        Config::userInstallGames.clear();
     }
 
     // Runs posted tasks until `done` holds; a task that never comes fails the test.
@@ -154,7 +148,6 @@ protected:
         return a;
     }
 
-    bindings::FakeHost host;
     rt::testing::TestFolder folder;
     rt::Ref<LobbyWindow> window;
     rt::Ref<DownloadGame> engine;
@@ -191,7 +184,6 @@ protected:
         download::FilePool::shared().waitIdle();
         ml_pump(0, nullptr);
         rt::Value(engine).callMember("OnDestroy", {});
-        Config::configs.clear();
         ml_shutdown();
     }
 

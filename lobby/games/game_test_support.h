@@ -128,7 +128,7 @@ private:
 // The game windows against the lobby windows' recording host (window properties read back what
 // was set, texts cross unchanged, every browser has main frame 1), where each window also gets
 // its own native handle when made ("w1", "w2", ...) and the page answers what a test set.
-// Main's statics are a 1920 x 1080 screen with a lobby window and no folder, put back after.
+// The application's state starts as made: a 1920 x 1080 screen with a lobby window and no folder.
 class GameTest : public lobby::testing::WindowTest {
 protected:
     GameTest() {
@@ -149,8 +149,6 @@ protected:
         appWindows().lobbyWindow = rt::create<LobbyWindow>();
         ready(appWindows().lobbyWindow);
     }
-
-    ~GameTest() override { cef::CefApp::isQuit = false; }
 
     // The game window made by Main::openGame, browser ready.
     template <class W>

@@ -108,7 +108,6 @@ TEST_F(PexmorFishTest, GameEndWhileQuittingTellsNobody) {
     auto window = make(false);
     cef::CefApp::isQuit = true;
     window->onGameClose(0);
-    cef::CefApp::isQuit = false;
     EXPECT_TRUE(pageCallArgs(window, "onGameClose").empty());
 }
 

@@ -243,7 +243,6 @@ TEST(CefWindowTest, PageCallsFromAForeignDocumentAreRefused) {
               std::string::npos)
         << trace;
     EXPECT_EQ(window->score, 3);
-    PageCallers::trust("", "");
 }
 
 // A frame of any document can run script in another frame of its window, so a call counts as
@@ -278,7 +277,6 @@ TEST(CefWindowTest, PageCallsFromAWindowHoldingAForeignDocumentAreRefused) {
               std::string::npos)
         << trace;
     EXPECT_EQ(window->score, 7);
-    PageCallers::trust("", "");
 }
 
 TEST(CefWindowTest, SetRoundNeedsBothValues) {

@@ -7,6 +7,7 @@
 #include "lobby/bindings/cef/cef_window.h"
 #include "lobby/bindings/cef/key_type.h"
 #include "lobby/bindings/cef/mouse_button_type.h"
+#include "lobby/bindings/cef/page_callers.h"
 #include "lobby/bindings/cef/paint_element_type.h"
 #include "lobby/bindings/cef/task.h"
 
@@ -19,6 +20,8 @@ void initClasses() {
     enumInfo(MouseButtonType{});
     enumInfo(KeyType{});
 
+    // No document may call until the program names its page folder and site.
+    PageCallers::trust("", "");
     CefApp::initStatics();
     CefWindow::initStatics();
     Task::initStatics();

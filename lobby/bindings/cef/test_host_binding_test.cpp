@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <set>
 #include <string>
@@ -59,6 +60,15 @@ protected:
         delete folder;
     }
 
+    // The record's lines from the one numbered `from` (0 for the first) on: the record is the
+    // suite's, so each case reads only what its own run added.
+    static std::vector<std::string> recordFrom(size_t from) {
+        std::vector<std::string> lines = readLines(*folder / "record.log");
+        lines.erase(lines.begin(), lines.begin() + static_cast<long>(std::min(from, lines.size())));
+        return lines;
+    }
+    static size_t recordSize() { return readLines(*folder / "record.log").size(); }
+
     static inline rt::testing::TestFolder* folder = nullptr;
     static inline std::vector<Bound> bound;
 };
@@ -99,6 +109,7 @@ TEST_F(TestHostTest, PlaysAScriptAgainstTheProgramsWindowsAndRecordsWhatTheyDo) 
                              "expect on_destroy [page.html] -> 0\n"
                              "quit\n";
     setenv("TESTHOST_SCRIPT", script.c_str(), 1);
+    const size_t before = recordSize();
 
     rt::Ref<cef::CefWindow> window;
     rt::Value onInit = rt::Function::of("onInit", [&](std::span<const rt::Value>) {
@@ -109,7 +120,8 @@ TEST_F(TestHostTest, PlaysAScriptAgainstTheProgramsWindowsAndRecordsWhatTheyDo) 
     });
     cef::CefApp::main(onInit, rt::create<cef::CefSettings>());
 
-    std::vector<std::string> lines = readLines(*folder / "record.log");
+    std::vector<std::string> lines = recordFrom(before);
+    ASSERT_FALSE(lines.empty());
     EXPECT_TRUE(anyLineHas(lines, " script done")) << lines.back();
     EXPECT_FALSE(anyLineHas(lines, "FAIL"));
     EXPECT_TRUE(anyLineHas(lines, " ready"));
@@ -131,7 +143,7 @@ TEST_F(TestHostTest, AStepThatNeverCompletesFailsTheRunAndEndsTheLoop) {
                              "expect invoke [stuck.html] never\n";
     setenv("TESTHOST_SCRIPT", script.c_str(), 1);
     setenv("TESTHOST_STEP_TIMEOUT_MS", "100", 1);
-    size_t before = readLines(*folder / "record.log").size();
+    const size_t before = recordSize();
 
     rt::Ref<cef::CefWindow> window;
     rt::Value ready = rt::Function::of("ready", [&](std::span<const rt::Value>) {
@@ -142,8 +154,7 @@ TEST_F(TestHostTest, AStepThatNeverCompletesFailsTheRunAndEndsTheLoop) {
     // CefApp::main runs once per program; the host's own entry runs the loop again.
     cef::CefApp::cef_app_main(ready, rt::create<cef::CefSettings>());
 
-    std::vector<std::string> lines = readLines(*folder / "record.log");
-    lines.erase(lines.begin(), lines.begin() + static_cast<long>(before));
+    const std::vector<std::string> lines = recordFrom(before);
     EXPECT_TRUE(
         anyLineHas(lines, "FAIL script line 2: expect invoke [stuck.html] never: timed out"));
     EXPECT_FALSE(anyLineHas(lines, "script done"));

@@ -8,10 +8,11 @@
 namespace haldor {
 namespace {
 
-// The manifests declare GB2312; their bytes are written in GB18030, its superset.
+// The manifests declare GB2312; their bytes are written in GB18030, its superset. A test hands
+// UTF-8 on a system that converts to GB18030; anything else is the test's fault.
 std::string ToGb18030(const std::string& utf8) {
     iconv_t cd = ::iconv_open("GB18030", "UTF-8");
-    if (cd == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("iconv_open GB18030 failed");
+    if (cd == reinterpret_cast<iconv_t>(-1)) throw std::logic_error("iconv_open GB18030 failed");
     std::string out(utf8.size() * 4 + 16, '\0');
     char* in = const_cast<char*>(utf8.data());
     std::size_t in_left = utf8.size();
@@ -19,7 +20,7 @@ std::string ToGb18030(const std::string& utf8) {
     std::size_t o_left = out.size();
     std::size_t r = ::iconv(cd, &in, &in_left, &o, &o_left);
     ::iconv_close(cd);
-    if (r == static_cast<std::size_t>(-1)) throw std::runtime_error("not UTF-8: " + utf8);
+    if (r == static_cast<std::size_t>(-1)) throw std::logic_error("not UTF-8: " + utf8);
     out.resize(out.size() - o_left);
     return out;
 }

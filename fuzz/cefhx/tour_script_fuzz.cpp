@@ -8,8 +8,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    const cefhx::TourScript script = cefhx::parseTour(text);
-    if (!script.ok() && script.errorLine < 0) std::abort();
+    const morvick::Expected<cefhx::TourScript> script = cefhx::parseTour(text);
+    if (!script.ok() && !script.error().starts_with("line ")) std::abort();
     (void)cefhx::windowLabel(text);
     return 0;
 }

@@ -173,8 +173,9 @@ void TourPlayer::load() {
     std::ostringstream text;
     text << in.rdbuf();
     if (in.bad()) return fail(0, s.file, "cannot read the tour file");
-    script_ = parseTour(text.str());
-    if (!script_.ok()) return fail(script_.errorLine, script_.errorText, script_.error);
+    morvick::Expected<TourScript> parsed = parseTour(text.str());
+    if (!parsed) return failWith(parsed.error());
+    script_ = std::move(*parsed);
     beginStep();
 }
 
@@ -222,12 +223,16 @@ void TourPlayer::fail(const std::string& why) {
 }
 
 void TourPlayer::fail(int line, const std::string& text, const std::string& why) {
+    failWith("line " + std::to_string(line) + ": " + text + ": " + why);
+}
+
+void TourPlayer::failWith(const std::string& what) {
     state_ = State::Failed;
     if (timerWindow_) {
         ml_kill_timer(timerWindow_, kTickTimer);
         ml_kill_timer(timerWindow_, kPauseTimer);
     }
-    log("tour FAIL line " + std::to_string(line) + ": " + text + ": " + why);
+    log("tour FAIL " + what);
     if (onFail_ && !stopping_) onFail_();
 }
 

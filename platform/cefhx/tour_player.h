@@ -58,6 +58,8 @@ private:
     void finishStep();
     void fail(const std::string& why);
     void fail(int line, const std::string& text, const std::string& why);
+    // Stops the tour with "tour FAIL <what>" in the log.
+    void failWith(const std::string& what);
     void onTick();
     void attempt();
     // Sends one page command for the current step; the reply reaches `done` only while that

@@ -126,7 +126,7 @@ std::string parseStep(std::string_view line, TourStep& step) {
 
 }  // namespace
 
-TourScript parseTour(std::string_view text) {
+morvick::Expected<TourScript> parseTour(std::string_view text) {
     TourScript script;
     int number = 0;
     while (!text.empty()) {
@@ -140,11 +140,7 @@ TourScript parseTour(std::string_view text) {
         step.line = number;
         step.text = std::string(line);
         if (std::string why = parseStep(line, step); !why.empty()) {
-            script.steps.clear();
-            script.errorLine = number;
-            script.errorText = step.text;
-            script.error = why;
-            return script;
+            return morvick::fail("line " + std::to_string(number) + ": " + step.text + ": " + why);
         }
         script.steps.push_back(std::move(step));
     }

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/shared/expected.h"
+
 namespace cefhx {
 
 enum class TourStepKind { Wait, Click, Fill, Shot, Pause, Tray, Menu, Box };
@@ -24,17 +26,11 @@ struct TourStep {
 
 struct TourScript {
     std::vector<TourStep> steps;
-    // Set when a line does not parse: its number, its text and what is wrong with it.
-    int errorLine = 0;
-    std::string errorText;
-    std::string error;
-
-    bool ok() const { return error.empty(); }
 };
 
 // Parses a tour file's text. Blank lines and lines starting with '#' are skipped; the first bad
-// line stops the parse and is reported.
-TourScript parseTour(std::string_view text);
+// line stops the parse and fails it with "line <number>: <line>: <what is wrong with it>".
+morvick::Expected<TourScript> parseTour(std::string_view text);
 
 // The label a window is named by in tours: the last path segment of its start address, without
 // query or fragment.

@@ -6,7 +6,7 @@ namespace cefhx {
 namespace {
 
 TEST(TourScript, ReadsEveryStepKindAndSkipsBlanksAndComments) {
-    TourScript s = parseTour(
+    morvick::Expected<TourScript> parsed = parseTour(
         "# a tour\n"
         "\n"
         "wait login.html document.readyState === 'complete' && !!window.cefhx\r\n"
@@ -16,7 +16,8 @@ TEST(TourScript, ReadsEveryStepKindAndSkipsBlanksAndComments) {
         "shot lobby.html 01 lobby view\n"
         "pause 250\n"
         "pause 0");
-    ASSERT_TRUE(s.ok()) << s.error;
+    ASSERT_TRUE(parsed.ok()) << parsed.error();
+    const TourScript& s = *parsed;
     ASSERT_EQ(s.steps.size(), 6u);
 
     EXPECT_EQ(s.steps[0].kind, TourStepKind::Wait);
@@ -48,12 +49,13 @@ TEST(TourScript, ReadsEveryStepKindAndSkipsBlanksAndComments) {
 }
 
 TEST(TourScript, TrayMenuAndBoxStepsNameTheClickTheItemAndTheButton) {
-    TourScript s = parseTour(
+    morvick::Expected<TourScript> parsed = parseTour(
         "tray lobby.html 517\n"
         "menu \xE5\x85\xB3\xE4\xBA\x8E\n"
         "menu 9002\n"
         "box  Not now \n");
-    ASSERT_TRUE(s.ok()) << s.error;
+    ASSERT_TRUE(parsed.ok()) << parsed.error();
+    const TourScript& s = *parsed;
     struct Wanted {
         TourStepKind kind;
         const char* window;
@@ -74,9 +76,9 @@ TEST(TourScript, TrayMenuAndBoxStepsNameTheClickTheItemAndTheButton) {
 }
 
 TEST(TourScript, EmptyFileHasNoSteps) {
-    TourScript s = parseTour("\n# only a comment\n   \n");
-    EXPECT_TRUE(s.ok());
-    EXPECT_TRUE(s.steps.empty());
+    morvick::Expected<TourScript> parsed = parseTour("\n# only a comment\n   \n");
+    ASSERT_TRUE(parsed.ok()) << parsed.error();
+    EXPECT_TRUE(parsed->steps.empty());
 }
 
 TEST(TourScript, BadLinesAreReportedWithTheirNumber) {
@@ -108,13 +110,11 @@ TEST(TourScript, BadLinesAreReportedWithTheirNumber) {
         {"box", "box needs a button"},
     };
     for (const Case& c : cases) {
-        TourScript s = parseTour(std::string("# header\npause 1\n") + c.line + "\npause 2\n");
+        // A tour that does not parse plays nothing, not even its good lines: it has no steps.
+        morvick::Expected<TourScript> s =
+            parseTour(std::string("# header\npause 1\n") + c.line + "\npause 2\n");
         EXPECT_FALSE(s.ok()) << c.line;
-        EXPECT_EQ(s.errorLine, 3) << c.line;
-        EXPECT_EQ(s.errorText, c.line);
-        EXPECT_EQ(s.error, c.why) << c.line;
-        // A tour that does not parse plays nothing, not even its good lines.
-        EXPECT_TRUE(s.steps.empty()) << c.line;
+        EXPECT_EQ(s.error(), "line 3: " + std::string(c.line) + ": " + c.why) << c.line;
     }
 }
 
@@ -123,12 +123,13 @@ TEST(TourScript, ShotNamesArePlainFileNames) {
                          "shot w.html ..",    "shot w.html a..b", "shot w.html .",
                          "shot w.html"};
     for (const char* line : bad) {
-        TourScript s = parseTour(line);
+        morvick::Expected<TourScript> s = parseTour(line);
         EXPECT_FALSE(s.ok()) << line;
-        EXPECT_EQ(s.errorLine, 1) << line;
+        EXPECT_TRUE(s.error().starts_with("line 1: " + std::string(line) + ": ")) << s.error();
     }
-    EXPECT_EQ(parseTour("shot w.html").error, "shot needs a name");
-    EXPECT_EQ(parseTour("shot w.html x/../y").error, "shot name contains '/'");
+    EXPECT_EQ(parseTour("shot w.html").error(), "line 1: shot w.html: shot needs a name");
+    EXPECT_EQ(parseTour("shot w.html x/../y").error(),
+              "line 1: shot w.html x/../y: shot name contains '/'");
     for (const char* good : {"shot w.html .hidden", "shot w.html login-01", "shot w.html a.b"}) {
         EXPECT_TRUE(parseTour(good).ok()) << good;
     }

@@ -13,63 +13,91 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
-#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace {
 
-int64_t ParseNumber(std::string_view text, const char* what) {
+// What the command line asks for.
+struct Arguments {
+    fakegame::Options options;
+    std::string logPath;
+    bool scripted = false;
+};
+
+morvick::Expected<int64_t> ParseNumber(std::string_view text, const char* what) {
     const std::string copy(text);
     char* end = nullptr;
     errno = 0;
     const long long number = std::strtoll(copy.c_str(), &end, 10);
     if (copy.empty() || *end != '\0' || errno != 0) {
-        throw std::runtime_error(std::string("fakegame: bad ") + what + " '" + copy + "'");
+        return morvick::fail(std::string("fakegame: bad ") + what + " '" + copy + "'");
     }
     return number;
 }
 
-std::string ReadFile(const std::string& path) {
+morvick::Expected<std::string> ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("fakegame: cannot read script file '" + path + "'");
+    if (!in) return morvick::fail("fakegame: cannot read script file '" + path + "'");
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
 }
 
+// Takes the steps of a script, or its failure.
+morvick::Expected<void> TakeSteps(morvick::Expected<std::vector<fakegame::Step>> steps,
+                                  Arguments& into) {
+    if (!steps) return morvick::fail(steps.error());
+    into.options.steps = std::move(*steps);
+    into.scripted = true;
+    return {};
+}
+
+// Takes one argument into `into`.
+morvick::Expected<void> TakeArgument(std::string_view arg, Arguments& into) {
+    fakegame::Options& options = into.options;
+    if (arg.starts_with("/RoomType:")) {
+        const morvick::Expected<int64_t> room = ParseNumber(arg.substr(10), "room type");
+        if (!room) return morvick::fail(room.error());
+        options.hasRoomType = true;
+        options.roomType = *room;
+    } else if (arg.starts_with("/Transmittal:")) {
+        const morvick::Expected<int64_t> handle = ParseNumber(arg.substr(13), "window handle");
+        if (!handle) return morvick::fail(handle.error());
+        options.plugin = static_cast<ml_hwnd>(*handle);
+    } else if (arg.starts_with("--prefix=")) {
+        const morvick::Expected<int64_t> prefix = ParseNumber(arg.substr(9), "prefix");
+        if (!prefix) return morvick::fail(prefix.error());
+        options.textPrefix = static_cast<size_t>(*prefix);
+    } else if (arg.starts_with("--log=")) {
+        into.logPath = arg.substr(6);
+    } else if (arg.starts_with("--script=")) {
+        const morvick::Expected<std::string> text = ReadFile(std::string(arg.substr(9)));
+        if (!text) return morvick::fail(text.error());
+        return TakeSteps(fakegame::ParseScript(*text, '\n'), into);
+    } else if (arg.starts_with("--do=")) {
+        return TakeSteps(fakegame::ParseScript(arg.substr(5), ';'), into);
+    } else {
+        return morvick::fail("fakegame: unknown argument '" + std::string(arg) + "'");
+    }
+    return {};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    fakegame::Options options;
-    std::string logPath;
-    bool scripted = false;
-    try {
-        for (int i = 1; i < argc; ++i) {
-            const std::string_view arg = argv[i];
-            if (arg.starts_with("/RoomType:")) {
-                options.hasRoomType = true;
-                options.roomType = ParseNumber(arg.substr(10), "room type");
-            } else if (arg.starts_with("/Transmittal:")) {
-                options.plugin = static_cast<ml_hwnd>(ParseNumber(arg.substr(13), "window handle"));
-            } else if (arg.starts_with("--prefix=")) {
-                options.textPrefix = static_cast<size_t>(ParseNumber(arg.substr(9), "prefix"));
-            } else if (arg.starts_with("--log=")) {
-                logPath = arg.substr(6);
-            } else if (arg.starts_with("--script=")) {
-                options.steps = fakegame::ParseScript(ReadFile(std::string(arg.substr(9))), '\n');
-                scripted = true;
-            } else if (arg.starts_with("--do=")) {
-                options.steps = fakegame::ParseScript(arg.substr(5), ';');
-                scripted = true;
-            } else {
-                throw std::runtime_error("fakegame: unknown argument '" + std::string(arg) + "'");
-            }
+    Arguments arguments;
+    for (int i = 1; i < argc; ++i) {
+        if (const morvick::Expected<void> taken = TakeArgument(argv[i], arguments); !taken) {
+            std::fprintf(stderr, "%s\n", taken.error().c_str());
+            return 2;
         }
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "%s\n", e.what());
-        return 2;
     }
+    fakegame::Options& options = arguments.options;
+    const std::string& logPath = arguments.logPath;
+    const bool scripted = arguments.scripted;
     if (options.textPrefix < 4) {
         std::fprintf(stderr, "fakegame: the text prefix must be at least 4 bytes\n");
         return 2;

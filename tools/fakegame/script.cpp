@@ -2,7 +2,6 @@
 
 #include <charconv>
 #include <optional>
-#include <stdexcept>
 #include <utility>
 
 #include "platform/shared/text_lines.h"
@@ -30,13 +29,21 @@ std::string_view NextWord(std::string_view& rest) {
     return word;
 }
 
+// Reads the words of one step. The first failure is kept and names the step; the step is read
+// on to its end, but its result is that failure.
 class LineReader {
 public:
     LineReader(std::string_view line, size_t number) : rest_(line), line_(line), number_(number) {}
 
-    [[noreturn]] void Fail(const std::string& what) const {
-        throw std::runtime_error("fakegame: " + what + " in step " + std::to_string(number_) +
-                                 " '" + std::string(line_) + "'");
+    void Fail(const std::string& what) {
+        if (!error_.empty()) return;
+        error_ = "fakegame: " + what + " in step " + std::to_string(number_) + " '" +
+                 std::string(line_) + "'";
+    }
+
+    morvick::Expected<Step> Result(Step step) const {
+        if (!error_.empty()) return morvick::fail(error_);
+        return step;
     }
 
     std::string_view Word() { return NextWord(rest_); }
@@ -64,15 +71,22 @@ private:
     std::string_view rest_;
     std::string_view line_;
     size_t number_;
+    std::string error_;
 };
 
 std::vector<uint8_t> ParseHex(LineReader& reader, std::string_view hex) {
-    if (hex.size() % 2 != 0) reader.Fail("odd number of hex digits");
+    if (hex.size() % 2 != 0) {
+        reader.Fail("odd number of hex digits");
+        return {};
+    }
     std::vector<uint8_t> bytes;
     for (size_t i = 0; i < hex.size(); i += 2) {
         uint8_t byte = 0;
         const auto [end, ec] = std::from_chars(hex.data() + i, hex.data() + i + 2, byte, 16);
-        if (ec != std::errc() || end != hex.data() + i + 2) reader.Fail("bad hex digits");
+        if (ec != std::errc() || end != hex.data() + i + 2) {
+            reader.Fail("bad hex digits");
+            break;
+        }
         bytes.push_back(byte);
     }
     return bytes;
@@ -90,7 +104,7 @@ std::optional<Op> BareStep(std::string_view op) {
     return std::nullopt;
 }
 
-Step ParseStep(std::string_view line, size_t number) {
+morvick::Expected<Step> ParseStep(std::string_view line, size_t number) {
     LineReader reader(line, number);
     Step step;
     const std::string_view op = reader.Word();
@@ -147,16 +161,19 @@ Step ParseStep(std::string_view line, size_t number) {
         reader.Fail("unknown step '" + std::string(op) + "'");
     }
     if (!reader.Empty()) reader.Fail("unexpected '" + std::string(Trim(reader.Rest())) + "'");
-    return step;
+    return reader.Result(std::move(step));
 }
 
 }  // namespace
 
-std::vector<Step> ParseScript(std::string_view text, char separator) {
+morvick::Expected<std::vector<Step>> ParseScript(std::string_view text, char separator) {
     std::vector<Step> steps;
     for (size_t number = 1; !text.empty(); ++number) {
         const std::string_view line = Trim(morvick::takeLine(text, separator));
-        if (!line.empty() && line.front() != '#') steps.push_back(ParseStep(line, number));
+        if (line.empty() || line.front() == '#') continue;
+        morvick::Expected<Step> step = ParseStep(line, number);
+        if (!step) return morvick::fail(step.error());
+        steps.push_back(std::move(*step));
     }
     return steps;
 }

@@ -29,6 +29,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/shared/expected.h"
+
 namespace fakegame {
 
 enum class Op {
@@ -60,7 +62,7 @@ struct Step {
     int64_t c = 0;                 // WaitFor: count
 };
 
-// Throws std::runtime_error naming the step and its line when a step cannot be read.
-std::vector<Step> ParseScript(std::string_view text, char separator);
+// The steps of a script, or a failure naming the first step that cannot be read and its line.
+morvick::Expected<std::vector<Step>> ParseScript(std::string_view text, char separator);
 
 }  // namespace fakegame

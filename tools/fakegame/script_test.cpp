@@ -2,13 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <stdexcept>
-
 namespace fakegame {
 namespace {
 
 TEST(Script, ReadsEveryStepFromAFile) {
-    const auto steps = ParseScript(
+    const morvick::Expected<std::vector<Step>> parsed = ParseScript(
         "# start\n"
         "link\n"
         "waitfor 2 101\n"
@@ -28,6 +26,8 @@ TEST(Script, ReadsEveryStepFromAFile) {
         "goodbye sync\n"
         "die 3\n",
         '\n');
+    ASSERT_TRUE(parsed.ok()) << parsed.error();
+    const std::vector<Step>& steps = *parsed;
     ASSERT_EQ(steps.size(), 17u);
     EXPECT_EQ(steps[0].op, Op::Link);
     EXPECT_FALSE(steps[0].sync);
@@ -64,8 +64,10 @@ TEST(Script, ReadsEveryStepFromAFile) {
 }
 
 TEST(Script, CommandLineStepsAreSeparatedBySemicolons) {
-    const auto steps =
+    const morvick::Expected<std::vector<Step>> parsed =
         ParseScript("link;waitfor 2 101; text hi ;die 4;pingpong 100 64;flood 5 9", ';');
+    ASSERT_TRUE(parsed.ok()) << parsed.error();
+    const std::vector<Step>& steps = *parsed;
     ASSERT_EQ(steps.size(), 6u);
     EXPECT_EQ(steps[2].text, "hi");
     EXPECT_EQ(steps[3].a, 4);
@@ -80,14 +82,26 @@ TEST(Script, ErrorsNameTheStep) {
                          "raw 1 2 abc", "raw 1 2 zz", "bad other",    "waitfor 1",
                          "die",         "wait 10ms",  "goodbye later"};
     for (const char* line : bad) {
-        try {
+        const morvick::Expected<std::vector<Step>> steps =
             ParseScript(std::string("link\n") + line, '\n');
+        if (steps.ok()) {
             ADD_FAILURE() << "accepted '" << line << "'";
-        } catch (const std::runtime_error& e) {
-            EXPECT_NE(std::string(e.what()).find("step 2"), std::string::npos) << e.what();
-            EXPECT_NE(std::string(e.what()).find(line), std::string::npos) << e.what();
+            continue;
         }
+        EXPECT_NE(steps.error().find("step 2"), std::string::npos) << steps.error();
+        EXPECT_NE(steps.error().find(line), std::string::npos) << steps.error();
     }
+}
+
+TEST(Script, TheFirstFaultOfAStepIsTheOneNamed) {
+    // "x" is no count and "qq" no single character: the count is read first.
+    EXPECT_EQ(ParseScript("fill x qq", '\n').error(),
+              "fakegame: expected a number for the count in step 1 'fill x qq'");
+    // Odd and bad hex digits alike stop the payload where they are found.
+    EXPECT_EQ(ParseScript("link;raw 1 2 a", ';').error(),
+              "fakegame: odd number of hex digits in step 2 'raw 1 2 a'");
+    EXPECT_EQ(ParseScript("raw 1 2 0g00 later", '\n').error(),
+              "fakegame: bad hex digits in step 1 'raw 1 2 0g00 later'");
 }
 
 }  // namespace

@@ -1,0 +1,1 @@
+morvick::Expected<int> helper() { throw std::runtime_error("tests are not checked"); }

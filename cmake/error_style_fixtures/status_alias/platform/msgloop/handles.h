@@ -1,0 +1,5 @@
+#pragma once
+
+namespace msgloop {
+using Lookup = morvick::Expected<Window*>;
+}

@@ -1,76 +1,31 @@
 #include "bench/support/bare_chromium.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
+#include <poll.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <memory>
 #include <stdexcept>
-#include <vector>
 
 namespace bench {
-
-namespace {
-
-std::vector<char*> argvOf(std::vector<std::string>& args) {
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    return argv;
-}
-
-}  // namespace
 
 BareChromium::BareChromium(const std::string& profileDir, const std::string& url, bool headed) {
     options_.profileDir = profileDir;
     options_.headless = !headed;
     options_.x11 = headed;
-    std::vector<std::string> args = cefhx::chromiumArguments(options_);
-    if (!url.empty()) args.back() = url;
-    std::vector<char*> argv = argvOf(args);
-    int commands[2];
-    int events[2];
-    if (pipe2(commands, O_CLOEXEC) != 0 || pipe2(events, O_CLOEXEC) != 0) {
-        throw std::runtime_error("bare Chromium: no pipes");
-    }
-    pid_ = fork();
-    if (pid_ < 0) throw std::runtime_error("bare Chromium: cannot fork");
-    if (pid_ == 0) {
-        setpgid(0, 0);
-        sigset_t none;
-        sigemptyset(&none);
-        sigprocmask(SIG_SETMASK, &none, nullptr);
-        signal(SIGPIPE, SIG_DFL);
-        const int in = fcntl(commands[0], F_DUPFD, 10);
-        const int out = fcntl(events[1], F_DUPFD, 10);
-        if (in < 0 || out < 0 || dup2(in, 3) < 0 || dup2(out, 4) < 0) _exit(127);
-        const int devnull = ::open("/dev/null", O_RDWR);
-        if (devnull >= 0) {
-            dup2(devnull, 0);
-            dup2(devnull, 2);
-        }
-        for (int fd = 5; fd < 4096; ++fd) close(fd);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    setpgid(pid_, pid_);
-    close(commands[0]);
-    close(events[1]);
-    commands_ = commands[1];
-    events_ = events[0];
+    options_.startPage = url;
+    // The host's own child set-up, with the page under test in place of no window at all.
+    morvick::Expected<void> started = process_.start(options_);
+    if (!started) throw std::runtime_error("bare Chromium: " + started.error());
 }
 
 BareChromium::~BareChromium() {
     try {
         call("Browser.close");
     } catch (const std::exception&) {
-        // Ended already; the group's kill below clears what is left.
+        // Ended already; the stop below clears what is left of its group.
     }
-    close(commands_);
-    close(events_);
-    kill(-pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-    for (pid_t copy : copies_) waitpid(copy, nullptr, 0);
+    process_.stop(0);
 }
 
 Json::Value BareChromium::read() {
@@ -88,7 +43,12 @@ Json::Value BareChromium::read() {
             return message;
         }
         char buffer[65536];
-        const ssize_t n = ::read(events_, buffer, sizeof buffer);
+        const ssize_t n = ::read(process_.eventFd(), buffer, sizeof buffer);
+        if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+            pollfd ready{process_.eventFd(), POLLIN, 0};
+            poll(&ready, 1, -1);
+            continue;
+        }
         if (n <= 0) throw std::runtime_error("bare Chromium: the pipe closed");
         pending_.append(buffer, static_cast<size_t>(n));
     }
@@ -106,7 +66,7 @@ int BareChromium::send(const std::string& method, const Json::Value& params,
     writer["indentation"] = "";
     const std::string text = Json::writeString(writer, command) + '\0';
     for (size_t done = 0; done < text.size();) {
-        const ssize_t n = ::write(commands_, text.data() + done, text.size() - done);
+        const ssize_t n = ::write(process_.commandFd(), text.data() + done, text.size() - done);
         if (n <= 0) throw std::runtime_error("bare Chromium: cannot write " + method);
         done += static_cast<size_t>(n);
     }
@@ -172,25 +132,8 @@ Json::Value BareChromium::evaluate(const std::string& session, const std::string
 }
 
 void BareChromium::openAppWindow(const std::string& url) {
-    std::vector<std::string> args = cefhx::appWindowArguments(options_, url);
-    std::vector<char*> argv = argvOf(args);
-    const pid_t copy = fork();
-    if (copy < 0) throw std::runtime_error("bare Chromium: cannot fork for a window of " + url);
-    if (copy == 0) {
-        // In the browser's group, which the end kills with whatever is left of it.
-        setpgid(0, pid_);
-        const int devnull = ::open("/dev/null", O_RDWR);
-        if (devnull >= 0) {
-            dup2(devnull, 0);
-            dup2(devnull, 1);
-            dup2(devnull, 2);
-        }
-        for (int fd = 3; fd < 4096; ++fd) close(fd);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    setpgid(copy, pid_);
-    copies_.push_back(copy);
+    morvick::Expected<void> opened = process_.openAppWindow(options_, url);
+    if (!opened) throw std::runtime_error("bare Chromium: " + opened.error());
 }
 
 }  // namespace bench

@@ -1,5 +1,5 @@
-// Chromium with nothing of ours in between: started with the browser host's own command line
-// (the host's start page replaced by the page under test, or no page at all for an empty
+// Chromium with nothing of ours in between: started as the browser host starts it (its command
+// line and child process), with the page under test as its start page (none for an empty
 // address), headless or on the display of $DISPLAY, and driven straight over its DevTools pipe by
 // blocking calls.
 #pragma once
@@ -8,7 +8,6 @@
 #include <sys/types.h>
 
 #include <string>
-#include <vector>
 
 #include "platform/cefhx/chromium_process.h"
 
@@ -21,7 +20,7 @@ public:
     BareChromium(const BareChromium&) = delete;
     BareChromium& operator=(const BareChromium&) = delete;
 
-    pid_t pid() const { return pid_; }
+    pid_t pid() const { return process_.pid(); }
 
     // Sends one command without waiting for its answer (which a later call skips); answers its
     // id.
@@ -46,10 +45,7 @@ private:
     Json::Value read();
 
     cefhx::ChromiumOptions options_;
-    std::vector<pid_t> copies_;
-    pid_t pid_ = -1;
-    int commands_ = -1;
-    int events_ = -1;
+    cefhx::ChromiumProcess process_;
     int nextId_ = 1;
     std::string pending_;
 };

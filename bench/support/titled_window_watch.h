@@ -6,6 +6,8 @@
 #include <map>
 #include <string>
 
+#include "platform/cefhx/test_x_clients.h"
+
 namespace bench {
 
 class TitledWindowWatch {
@@ -42,16 +44,12 @@ private:
     unsigned long handle(void* event, unsigned long tickAtom);
     void tick(unsigned long atom);
     void follow(unsigned long window);
-    bool readState(unsigned long window);
-    std::string readTitle(unsigned long window);
+    bool normal(unsigned long window);
 
-    void* display_ = nullptr;  // Display*
+    cefhx::testing::XClients x_{"the window watch"};
     unsigned long clock_ = 0;  // a window of our own whose property changes tell the time
     unsigned long nowAtom_ = 0;
     unsigned long followedAtom_ = 0;
-    unsigned long wmState_ = 0;
-    unsigned long netWmName_ = 0;
-    unsigned long utf8_ = 0;
     std::map<unsigned long, Client> clients_;
 };
 

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "lobby/e2e/gated_tour.h"
 #include "lobby/e2e/png_image.h"
 #include "lobby/e2e/program_run.h"
 #include "lobby/e2e/test_install.h"
@@ -48,50 +49,9 @@ std::string nameOf(const ::testing::TestParamInfo<Screen>& info) {
 
 class HeadedGeometryE2eTest : public ::testing::TestWithParam<Screen> {
 protected:
-    HeadedGeometryE2eTest() : install_(realHostPaths()) {}
-
-    static BuildPaths realHostPaths() {
-        BuildPaths paths = buildPaths();
-        paths.testHost = paths.binDir + "/libcefhx.so";
-        return paths;
-    }
+    HeadedGeometryE2eTest() : install_(realBrowserHostPaths()) {}
 
     double scale() const { return GetParam().dpi / 96.0; }
-
-    int line(const std::string& text) {
-        tour_ << text << "\n";
-        return ++lines_;
-    }
-
-    // The tour waits in `window` until the test opens the gate `name`, running `meanwhile` in the
-    // page at each look; answers the line whose "done" means it waits there.
-    int stop(const std::string& window, const std::string& name,
-             const std::string& meanwhile = "") {
-        const int before = lines_;
-        line("wait " + window + " (() => { " + meanwhile +
-             " const r = new XMLHttpRequest(); try { r.open('GET', " + "'file://" +
-             install_.path("gates/" + name) + "', false); r.send(); " +
-             "return r.responseText === 'go'; } catch (e) { return false; } })()");
-        return before;
-    }
-    void go(const std::string& name) { install_.writeFile("gates/" + name, "go"); }
-
-    std::string tourLog() const { return install_.readFile("tour.log"); }
-
-    bool reached(int lineNumber) {
-        const std::string done = "tour step " + std::to_string(lineNumber) + " done";
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(4);
-        for (;;) {
-            const std::string log = tourLog();
-            if (log.find(done) != std::string::npos) return true;
-            if (log.find("FAIL") != std::string::npos ||
-                log.find("tour done") != std::string::npos ||
-                std::chrono::steady_clock::now() > deadline) {
-                return false;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-    }
 
     // Looks again and again (the window manager and Chromium settle) until check answers an
     // empty text, or a minute has gone; answers the last complaint.
@@ -200,18 +160,11 @@ protected:
     void screenshot(TestDisplay& display, const std::string& name) {
         int width = 0, height = 0;
         const std::vector<unsigned char> rgb = display.screenRgb(&width, &height);
-        PngImage shot;
-        shot.width = width;
-        shot.height = height;
-        for (size_t i = 0; i + 2 < rgb.size(); i += 3) {
-            shot.pixels.push_back(uint32_t{rgb[i]} << 16 | uint32_t{rgb[i + 1]} << 8 | rgb[i + 2]);
-        }
-        install_.writeFile("screen/" + name + ".png", encodePng(shot));
+        install_.writeFile("screen/" + name + ".png", encodePng(rgbImage(width, height, rgb)));
     }
 
     TestInstall install_;
-    std::ostringstream tour_;
-    int lines_ = 0;
+    GatedTour tour_{install_};
 };
 
 TEST_P(HeadedGeometryE2eTest, WindowsStayInTheWorkAreaAndTheLobbyShowsWhole) {
@@ -222,27 +175,27 @@ TEST_P(HeadedGeometryE2eTest, WindowsStayInTheWorkAreaAndTheLobbyShowsWhole) {
     const int frameX = cefhx::systemMetric(32, metrics);
     const int frameY = cefhx::systemMetric(33, metrics);
 
-    line("wait lobby.html document.body.dataset.configured === '1'");
-    line("wait login.html document.body.dataset.state === 'ready'");
-    const int atLogin = stop("login.html", "01-login");
-    line("fill login.html #user player1");
-    line("fill login.html #pass secret");
-    line("click login.html #logIn");
-    line("wait lobby.html document.body.dataset.loggedIn === '1'");
+    tour_.line("wait lobby.html document.body.dataset.configured === '1'");
+    tour_.line("wait login.html document.body.dataset.state === 'ready'");
+    const int atLogin = tour_.stop("login.html", "01-login");
+    tour_.line("fill login.html #user player1");
+    tour_.line("fill login.html #pass secret");
+    tour_.line("click login.html #logIn");
+    tour_.line("wait lobby.html document.body.dataset.loggedIn === '1'");
     // Where the buttons are as the page lays itself out for its size now.
-    const int atLobby = stop("lobby.html", "02-lobby",
-                             "const at = id => { const r = "
-                             "document.getElementById(id).getBoundingClientRect(); return [r.x, "
-                             "r.y, r.width, r.height].map(Math.round).join(' '); }; "
-                             "document.title = 'Lobby quit ' + at('quit') + ' logOut ' + "
-                             "at('logOut');");
-    line("click lobby.html button[data-room=\"101-1-1\"]");
-    line("wait game.html document.getElementById('log').textContent.includes('openGame')");
-    const int atQuiz = stop("game.html", "03-quiz");
-    line("click game.html #leave");
-    line("wait lobby.html document.body.dataset.openRooms === '0'");
-    line("click lobby.html #quit");
-    install_.writeFile("geometry-tour.txt", tour_.str());
+    const int atLobby =
+        tour_.stop("lobby.html", "02-lobby",
+                   "const at = id => { const r = "
+                   "document.getElementById(id).getBoundingClientRect(); return [r.x, "
+                   "r.y, r.width, r.height].map(Math.round).join(' '); }; "
+                   "document.title = 'Lobby quit ' + at('quit') + ' logOut ' + "
+                   "at('logOut');");
+    tour_.line("click lobby.html button[data-room=\"101-1-1\"]");
+    tour_.line("wait game.html document.getElementById('log').textContent.includes('openGame')");
+    const int atQuiz = tour_.stop("game.html", "03-quiz");
+    tour_.line("click game.html #leave");
+    tour_.line("wait lobby.html document.body.dataset.openRooms === '0'");
+    tour_.line("click lobby.html #quit");
 
     const std::string runtimeDir = install_.path("runtime");
     ::mkdir(runtimeDir.c_str(), 0700);
@@ -250,20 +203,12 @@ TEST_P(HeadedGeometryE2eTest, WindowsStayInTheWorkAreaAndTheLobbyShowsWhole) {
     config.product = "MorvickGeometry-" + std::to_string(getpid());
     writeConfiguration(install_, config);
     ProgramRun run(install_, "geometry", "unused");
-    run.setEnv("DISPLAY", display.name());
+    tour_.play(run, "geometry-tour.txt", display.name());
     run.setEnv("XDG_RUNTIME_DIR", runtimeDir);
-    run.setEnv("CEFHX_HEADLESS", "0");
-    run.setEnv("CEFHX_PROFILE_DIR", install_.path("browser-profile"));
-    run.setEnv("CEFHX_TOUR", install_.path("geometry-tour.txt"));
-    run.setEnv("CEFHX_SHOTS", install_.path("shots"));
-    run.setEnv("CEFHX_TOUR_LOG", install_.path("tour.log"));
-    run.setEnv("CEFHX_TOUR_STEP_TIMEOUT_MS", "240000");
-    run.setEnv("MORVICK_BIN", buildPaths().binDir);
-    run.setEnv("MORVICK_GAME_LOGS", install_.path("games"));
     run.start();
 
     // The login window: whole (its region is the window and a pixel more), in the work area.
-    ASSERT_TRUE(reached(atLogin)) << tourLog();
+    ASSERT_TRUE(tour_.reached(atLogin)) << tour_.log();
     EXPECT_EQ(settle([&]() -> std::string {
                   const XWindowId login = windowTitled(display, "Login");
                   if (!login) return "no login window:" + shown(display);
@@ -284,11 +229,11 @@ TEST_P(HeadedGeometryE2eTest, WindowsStayInTheWorkAreaAndTheLobbyShowsWhole) {
               "")
         << run.output();
     screenshot(display, "01-login");
-    go("01-login");
+    tour_.go("01-login");
 
     // The lobby, maximised at the login: its shape is its region for the maximised size, and
     // Quit and Log out show on the screen.
-    ASSERT_TRUE(reached(atLobby)) << tourLog();
+    ASSERT_TRUE(tour_.reached(atLobby)) << tour_.log();
     EXPECT_EQ(
         settle([&]() -> std::string {
             const XWindowId lobby = windowTitled(display, "Lobby");
@@ -322,10 +267,10 @@ TEST_P(HeadedGeometryE2eTest, WindowsStayInTheWorkAreaAndTheLobbyShowsWhole) {
         }),
         "");
     screenshot(display, "02-lobby");
-    go("02-lobby");
+    tour_.go("02-lobby");
 
     // A game window the program sizes and centres by the work area's metrics.
-    ASSERT_TRUE(reached(atQuiz)) << tourLog();
+    ASSERT_TRUE(tour_.reached(atQuiz)) << tour_.log();
     EXPECT_EQ(settle([&]() -> std::string {
                   if (!windowTitled(display, "Page game"))
                       return "no game window:" + shown(display);
@@ -334,11 +279,11 @@ TEST_P(HeadedGeometryE2eTest, WindowsStayInTheWorkAreaAndTheLobbyShowsWhole) {
               "")
         << run.output();
     screenshot(display, "03-quiz");
-    go("03-quiz");
+    tour_.go("03-quiz");
 
     const int exitCode = run.wait(kTourGuardMs);
-    EXPECT_EQ(exitCode, 0) << tourLog() << run.output();
-    EXPECT_NE(tourLog().find("\ntour done"), std::string::npos) << tourLog() << run.output();
+    EXPECT_EQ(exitCode, 0) << tour_.log() << run.output();
+    EXPECT_NE(tour_.log().find("\ntour done"), std::string::npos) << tour_.log() << run.output();
 }
 
 INSTANTIATE_TEST_SUITE_P(Openbox, HeadedGeometryE2eTest,

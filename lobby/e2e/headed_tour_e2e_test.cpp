@@ -15,6 +15,7 @@
 #include <string>
 #include <thread>
 
+#include "lobby/e2e/gated_tour.h"
 #include "lobby/e2e/png_image.h"
 #include "lobby/e2e/program_run.h"
 #include "lobby/e2e/test_install.h"
@@ -62,45 +63,13 @@ struct Stop {
 
 class HeadedTourE2eTest : public ::testing::Test {
 protected:
-    HeadedTourE2eTest() : install_(realHostPaths()) {}
+    HeadedTourE2eTest() : install_(realBrowserHostPaths()) {}
 
-    static BuildPaths realHostPaths() {
-        BuildPaths paths = buildPaths();
-        paths.testHost = paths.binDir + "/libcefhx.so";
-        return paths;
-    }
-
-    // Adds a tour line and answers its number.
-    int line(const std::string& text) {
-        tour_ << text << "\n";
-        return ++lines_;
-    }
+    int line(const std::string& text) { return tour_.line(text); }
 
     // A stop: the tour waits in `window` until the test has looked and opened the gate.
     void stop(const std::string& window, const std::string& name, std::vector<Expected> shown) {
-        const std::string gate = install_.path("gates/" + name);
-        stops_.push_back({lines_, name, std::move(shown)});
-        line("wait " + window + " (() => { const r = new XMLHttpRequest(); try { r.open('GET', " +
-             "'file://" + gate + "', false); r.send(); return r.responseText === 'go'; } " +
-             "catch (e) { return false; } })()");
-    }
-
-    std::string tourLog() const { return install_.readFile("tour.log"); }
-
-    // Waits until the tour log has the line's "done", or the tour ended or failed.
-    bool reached(int lineNumber) {
-        const std::string done = "tour step " + std::to_string(lineNumber) + " done";
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(4);
-        for (;;) {
-            const std::string log = tourLog();
-            if (log.find(done) != std::string::npos) return true;
-            if (log.find("FAIL") != std::string::npos ||
-                log.find("tour done") != std::string::npos ||
-                std::chrono::steady_clock::now() > deadline) {
-                return false;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
+        stops_.push_back({tour_.stop(window, name), name, std::move(shown)});
     }
 
     // The screen as the stop expects it; the windows settle through the window manager, so the
@@ -163,19 +132,12 @@ protected:
 
     static PngImage screenshot(TestDisplay& display) {
         int width = 0, height = 0;
-        std::vector<unsigned char> rgb = display.screenRgb(&width, &height);
-        PngImage shot;
-        shot.width = width;
-        shot.height = height;
-        for (size_t i = 0; i + 2 < rgb.size(); i += 3) {
-            shot.pixels.push_back(uint32_t{rgb[i]} << 16 | uint32_t{rgb[i + 1]} << 8 | rgb[i + 2]);
-        }
-        return shot;
+        const std::vector<unsigned char> rgb = display.screenRgb(&width, &height);
+        return rgbImage(width, height, rgb);
     }
 
     TestInstall install_;
-    std::ostringstream tour_;
-    int lines_ = 0;
+    GatedTour tour_{install_};
     std::vector<Stop> stops_;
 };
 
@@ -223,29 +185,20 @@ TEST_F(HeadedTourE2eTest, EachStepShowsExactlyTheProgramsWindowsAtTheirSizes) {
     // The tray menu's quit ends the program.
     line("tray lobby.html 517");
     line(std::string("menu ") + kQuitText);
-    install_.writeFile("headed-tour.txt", tour_.str());
 
     LoopbackConfig config;
     config.product = "MorvickHeaded-" + std::to_string(getpid());
     writeConfiguration(install_, config);
     ProgramRun run(install_, "headed", "unused");
-    run.setEnv("DISPLAY", display.name());
-    run.setEnv("CEFHX_HEADLESS", "0");
-    run.setEnv("CEFHX_PROFILE_DIR", install_.path("browser-profile"));
-    run.setEnv("CEFHX_TOUR", install_.path("headed-tour.txt"));
-    run.setEnv("CEFHX_SHOTS", install_.path("shots"));
-    run.setEnv("CEFHX_TOUR_LOG", install_.path("tour.log"));
-    run.setEnv("CEFHX_TOUR_STEP_TIMEOUT_MS", "240000");
-    run.setEnv("MORVICK_BIN", buildPaths().binDir);
-    run.setEnv("MORVICK_GAME_LOGS", install_.path("games"));
+    tour_.play(run, "headed-tour.txt", display.name());
     run.start();
     for (const Stop& s : stops_) {
-        ASSERT_TRUE(reached(s.afterLine)) << s.name << "\ntour:\n" << tourLog();
+        ASSERT_TRUE(tour_.reached(s.afterLine)) << s.name << "\ntour:\n" << tour_.log();
         look(display, s);
-        install_.writeFile("gates/" + s.name, "go");
+        tour_.go(s.name);
     }
     const int exitCode = run.wait(kTourGuardMs);
-    const std::string log = tourLog();
+    const std::string log = tour_.log();
     EXPECT_EQ(exitCode, 0) << log << run.output();
     EXPECT_NE(log.find("\ntour done"), std::string::npos) << log << run.output();
     // Quitting closed every window.

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "lobby/clientini/client_ini_file.h"
-#include "lobby/e2e/program_run.h"
+#include "lobby/e2e/sample_road.h"
 #include "lobby/e2e/test_install.h"
 #include "runtime/file.h"
 #include "runtime/strings.h"
@@ -31,11 +31,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const fs::path kExamples = MORVICK_EXAMPLES;
-// Chromium's start, the update and the download under a loaded machine; a guard, not a speed
-// check.
-constexpr int kRoadGuardMs = 240000;
-constexpr const char* kPacedFile = "/1_0_0/minigame/data/tiles.dat";
-
 struct ToolRun {
     int code = -1;
     std::string output;
@@ -149,22 +144,7 @@ protected:
     // Starts the launcher as the desktop entry does, playing `tourFile`; checks that the updater
     // and the lobby ended well and the tour completed. Answers the run's output.
     std::string launch(const std::string& name, const std::string& tourFile) {
-        adoptOrphans();
-        ProgramRun run(install_, name, "unused");
-        run.setProgram((scratch() / "usr/bin/morvick").string());
-        run.playTour(tourFile);
-        fs::remove(install_.path("tour.log"));
-        run.start();
-        const int updaterCode = run.wait(kRoadGuardMs);
-        const int lobbyCode =
-            updaterCode == 0 ? run.waitForLeftProgram("MorvickNew", kRoadGuardMs) : -2;
-        const std::string tour = install_.readFile("tour.log");
-        const std::string story = "tour:\n" + tour + "output:\n" + run.output();
-        EXPECT_EQ(updaterCode, 0) << story;
-        EXPECT_EQ(lobbyCode, 0) << story;
-        EXPECT_NE(tour.find("\ntour done"), std::string::npos) << story;
-        EXPECT_EQ(tour.find("FAIL"), std::string::npos) << story;
-        return run.output();
+        return playRoad(install_, name, (scratch() / "usr/bin/morvick").string(), tourFile);
     }
 
     TestInstall install_;
@@ -218,11 +198,7 @@ TEST_F(PackageRoadE2eTest, HoldsTheInstallationItsEntryAndItsDependencies) {
 // neither reseeds nor changes the player's settings and updated files.
 TEST_F(PackageRoadE2eTest, PlaysTheSampleRoadAndKeepsThePlayersFolderOverAReinstall) {
     ASSERT_NO_FATAL_FAILURE(buildAndUnpack());
-    updates_.serveFolder("/", kExamples / "update-server");
-    downloads_.serveFolder("/", kExamples / "download-server");
-    for (const std::string& path : {std::string(kPacedFile), "/" + std::string(kPacedFile)}) {
-        downloads_.setFault(path, testhttp::Fault::slowBody(4096));
-    }
+    serveSampleServers(kExamples, updates_, downloads_);
     ASSERT_NO_FATAL_FAILURE(pointPackageAtServers());
 
     const std::string first = launch("road", (kExamples / "sample-tour.txt").string());
@@ -234,9 +210,7 @@ TEST_F(PackageRoadE2eTest, PlaysTheSampleRoadAndKeepsThePlayersFolderOverAReinst
               text(kExamples / "update-server/update/1/resource/lobby/release.js"));
     EXPECT_EQ(text(userFolder() / "minigame/index.html"),
               text(kExamples / "download-server/1_0_1/minigame/index.html"));
-    const std::string game = install_.readFile("games/minigame.log");
-    EXPECT_NE(game.find("welcome, minigame"), std::string::npos) << game;
-    EXPECT_NE(game.find("end code=0"), std::string::npos) << game;
+    expectGamePlayed(install_);
     // The package's copy stays as it was unpacked.
     EXPECT_NE(text(packageCopy() / "UpdateTemp.ini").find("CurrentVersion=1"), std::string::npos);
     EXPECT_FALSE(fs::exists(packageCopy() / "minigame"));
@@ -247,11 +221,7 @@ TEST_F(PackageRoadE2eTest, PlaysTheSampleRoadAndKeepsThePlayersFolderOverAReinst
     ASSERT_NE(settings.find("<games>fishing,minigame</games>"), std::string::npos) << settings;
 
     ASSERT_NO_FATAL_FAILURE(unpack());
-    install_.writeFile("quit-tour.txt",
-                       "wait lobby.html document.getElementById('release').textContent"
-                       ".startsWith('Client version 2')\n"
-                       "click lobby.html #quit\n");
-    const std::string second = launch("again", install_.path("quit-tour.txt"));
+    const std::string second = launch("again", writeQuitTour(install_));
     EXPECT_EQ(second.find("morvick: seeded"), std::string::npos) << second;
     EXPECT_EQ(text(userFolder() / "UserSet.ini"), settings);
     EXPECT_EQ(text(userFolder() / "Client.ini"), client);

@@ -175,6 +175,16 @@ std::string encodePng(const PngImage& image) {
     return out;
 }
 
+PngImage rgbImage(int width, int height, const std::vector<unsigned char>& rgb) {
+    PngImage image;
+    image.width = width;
+    image.height = height;
+    for (size_t i = 0; i + 2 < rgb.size(); i += 3) {
+        image.pixels.push_back(uint32_t{rgb[i]} << 16 | uint32_t{rgb[i + 1]} << 8 | rgb[i + 2]);
+    }
+    return image;
+}
+
 size_t distinctColours(const PngImage& image) {
     std::vector<uint32_t> sorted = image.pixels;
     std::sort(sorted.begin(), sorted.end());

@@ -21,6 +21,9 @@ PngImage decodePng(const std::string& bytes);
 // An 8-bit RGB PNG of the image (no filters), for screenshots a test takes itself.
 std::string encodePng(const PngImage& image);
 
+// The image of 8-bit RGB rows (a screen as the test reads it), width x height.
+PngImage rgbImage(int width, int height, const std::vector<unsigned char>& rgb);
+
 // How many different colours the image holds.
 size_t distinctColours(const PngImage& image);
 // The share (0..1) of the pixels taken by the most common colour.

@@ -119,6 +119,14 @@ TEST(PngImageTest, WhatItWritesReadsBackPixelForPixel) {
     EXPECT_EQ(back.pixels, image.pixels);
 }
 
+TEST(PngImageTest, TakesRgbRowsInTheirOrderAndLeavesATrailingPartPixelOut) {
+    const std::vector<unsigned char> rgb = {0x01, 0x02, 0x03, 0xff, 0x00, 0x80, 0x10, 0x20};
+    const PngImage image = rgbImage(2, 1, rgb);
+    EXPECT_EQ(image.width, 2);
+    EXPECT_EQ(image.height, 1);
+    EXPECT_EQ(image.pixels, (std::vector<uint32_t>{0x010203u, 0xff0080u}));
+}
+
 TEST(PngImageTest, RefusesWhatItCannotRead) {
     EXPECT_THROW(decodePng("GIF89a"), std::runtime_error);
     std::string png = encode(4, 4, gradient(4, 4), false);

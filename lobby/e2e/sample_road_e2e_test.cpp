@@ -12,7 +12,7 @@
 #include <string>
 
 #include "lobby/e2e/page_picture.h"
-#include "lobby/e2e/program_run.h"
+#include "lobby/e2e/sample_road.h"
 #include "lobby/e2e/test_install.h"
 #include "runtime/file.h"
 #include "runtime/strings.h"
@@ -26,13 +26,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const fs::path kExamples = MORVICK_EXAMPLES;
-// Chromium's start, the update and the download under a loaded machine; a guard, not a speed
-// check.
-constexpr int kRoadGuardMs = 240000;
-// The game file the download server sends slowly, so that the page shows the download running
-// (the engine joins the server address and a path with a double "/": both are paced).
-constexpr const char* kPacedFile = "/1_0_0/minigame/data/tiles.dat";
-
 unsigned modeOf(const std::string& path) {
     struct stat st {};
     return stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
@@ -73,28 +66,9 @@ protected:
     // Runs the updater, which starts the lobby program, which plays the tour; checks that both
     // ended well and the tour completed.
     void playRoad(const std::string& tourFile) {
-        updates_.serveFolder("/", kExamples / "update-server");
-        downloads_.serveFolder("/", kExamples / "download-server");
-        for (const std::string& path : {std::string(kPacedFile), "/" + std::string(kPacedFile)}) {
-            downloads_.setFault(path, testhttp::Fault::slowBody(4096));
-        }
+        serveSampleServers(kExamples, updates_, downloads_);
         ASSERT_NO_FATAL_FAILURE(pointAtServers());
-
-        adoptOrphans();
-        ProgramRun run(install_, "road", "unused");
-        run.setProgram("Haldor");
-        run.playTour(tourFile);
-        run.start();
-        const int updaterCode = run.wait(kRoadGuardMs);
-        const int lobbyCode =
-            updaterCode == 0 ? run.waitForLeftProgram("MorvickNew", kRoadGuardMs) : -2;
-
-        const std::string tour = install_.readFile("tour.log");
-        const std::string story = "tour:\n" + tour + "output:\n" + run.output();
-        EXPECT_EQ(updaterCode, 0) << story;
-        EXPECT_EQ(lobbyCode, 0) << story;
-        EXPECT_NE(tour.find("\ntour done"), std::string::npos) << story;
-        EXPECT_EQ(tour.find("FAIL"), std::string::npos) << story;
+        e2e::playRoad(install_, "road", "Haldor", tourFile);
     }
 
     // Every file of version 1's list installed with its content, length and file time; the
@@ -138,11 +112,7 @@ protected:
 
 // The update alone: the lobby the updater started shows the new release and quits.
 TEST_F(SampleRoadE2eTest, UpdatesTheCopyAndStartsTheLobby) {
-    install_.writeFile("quit-tour.txt",
-                       "wait lobby.html document.getElementById('release').textContent"
-                       ".startsWith('Client version 2')\n"
-                       "click lobby.html #quit\n");
-    ASSERT_NO_FATAL_FAILURE(playRoad(install_.path("quit-tour.txt")));
+    ASSERT_NO_FATAL_FAILURE(playRoad(writeQuitTour(install_)));
     expectUpdated();
 }
 
@@ -178,9 +148,7 @@ TEST_F(SampleRoadE2eTest, UpdatesDownloadsAGameAndPlaysIt) {
 
     // The downloaded program got the server's answer through the page and ended normally when
     // the room was left.
-    const std::string game = install_.readFile("games/minigame.log");
-    EXPECT_NE(game.find("welcome, minigame"), std::string::npos) << game;
-    EXPECT_NE(game.find("end code=0"), std::string::npos) << game;
+    expectGamePlayed(install_);
 
     // The screenshots show pages; the one taken while the download ran differs from the one
     // after the install.

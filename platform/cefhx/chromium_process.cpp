@@ -105,7 +105,7 @@ std::vector<std::string> chromiumArguments(const ChromiumOptions& o) {
         args.push_back(std::string("--class=") + kProgramClass);
     }
     // No window until the program opens one (with a display: application windows).
-    args.push_back("--no-startup-window");
+    args.push_back(o.startPage.empty() ? "--no-startup-window" : o.startPage);
     if (!o.locale.empty()) args.push_back("--lang=" + o.locale);
     if (!o.userAgent.empty()) args.push_back("--user-agent=" + o.userAgent);
     if (!o.javascriptFlags.empty()) args.push_back("--js-flags=" + o.javascriptFlags);

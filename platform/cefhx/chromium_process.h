@@ -27,11 +27,14 @@ struct ChromiumOptions {
     int screenHeight = 1080;
     // Chromium's own messages on standard error; quiet unless asked for.
     bool logToStderr = false;
+    // A page to open at start; empty (the program's way): no window or page until one is asked
+    // for.
+    std::string startPage;
 };
 
 // The command line: no network of its own, no first-run or sync traffic, no throttling of hidden
 // or occluded windows (the lobby page holds the server connection), and no window or start page
-// until the program opens one.
+// until the program opens one (unless the options name a start page).
 std::vector<std::string> chromiumArguments(const ChromiumOptions& options);
 // The command line of a second copy that hands an application window for url (no tab strip,
 // address bar or menu) to the running browser of the same profile and exits.

@@ -23,6 +23,15 @@ TEST(ChromiumArguments, NoWindowOrStartPageExistsBeforeTheProgramOpensOne) {
     }
 }
 
+TEST(ChromiumArguments, AStartPageTakesThePlaceOfNoWindowAsOneArgument) {
+    ChromiumOptions o;
+    o.profileDir = "/tmp/profile";
+    o.startPage = "/tmp/a page;--x.html";
+    std::vector<std::string> args = chromiumArguments(o);
+    EXPECT_FALSE(has(args, "--no-startup-window"));
+    EXPECT_EQ(std::count(args.begin(), args.end(), o.startPage), 1);
+}
+
 TEST(ChromiumArguments, WithAnXDisplayChromiumDrawsOnItAlsoOnAWaylandDesktop) {
     ChromiumOptions o;
     o.profileDir = "/tmp/profile";

@@ -46,7 +46,7 @@ rt::Ref<RecordingWindow> makeWindow(int width, int height, int flags) {
 XWindowId clientOf(const rt::Ref<RecordingWindow>& w, const std::string& title) {
     callHost("window_set_title", {w->handle, title});
     XWindowId found = 0;
-    pumpUntil([&] { return (found = g_x->findByTitle(title, 0, 0)) != 0; });
+    pumpUntil([&] { return (found = g_display->topLevelTitled(title)) != 0; });
     return found;
 }
 
@@ -238,7 +238,7 @@ TEST(HostDesktop, AWindowClosedFromTheDesktopAsksOnCloseAndOneItKeepsGetsANewPag
     g_display->askToClose(first);
     XWindowId again = 0;
     ASSERT_TRUE(pumpUntil([&] {
-        again = g_x->findByTitle("closed from the desktop", 0, 0);
+        again = g_display->topLevelTitled("closed from the desktop");
         return w->has("on_close") && again && again != first && g_x->viewable(again);
     }));
     EXPECT_FALSE(w->has("on_destroy"));

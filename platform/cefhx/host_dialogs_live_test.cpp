@@ -66,7 +66,7 @@ XWindowId clientOf(const rt::Ref<RecordingWindow>& w, const std::string& title) 
     callHost("window_set_title", {w->handle, title});
     XWindowId found = 0;
     pumpUntil([&] {
-        found = g_run.x->findByTitle(title, 0, 0);
+        found = g_run.display->topLevelTitled(title);
         return found && g_run.x->viewable(found);
     });
     return found;
@@ -114,7 +114,7 @@ private:
                           << (finished_ ? "after the player's part" : "before the player's part");
         }
         if (turns_ >= kTurns) {
-            if (XWindowId w = g_run.x->findByTitle(title_, 0, 0)) g_run.display->askToClose(w);
+            if (XWindowId w = g_run.display->topLevelTitled(title_)) g_run.display->askToClose(w);
         } else if (!finished_) {
             finished_ = act_();
         }
@@ -129,7 +129,7 @@ private:
 
 // The viewable window titled `title`, or 0.
 XWindowId shownTitled(const std::string& title) {
-    XWindowId w = g_run.x->findByTitle(title, 0, 0);
+    XWindowId w = g_run.display->topLevelTitled(title);
     return w && g_run.x->viewable(w) ? w : 0;
 }
 
@@ -225,7 +225,8 @@ TEST(HostDialogs, AMessageBoxIsModalToTheActiveWindowAtItsSizeAndOkClosesIt) {
     EXPECT_TRUE(player.finished());
     ASSERT_NE(seen, 0u);
     EXPECT_TRUE(modal);
-    EXPECT_TRUE(pumpUntil([&] { return g_run.x->findByTitle("About <b>&amp;</b>", 0, 0) == 0; }));
+    EXPECT_TRUE(
+        pumpUntil([&] { return g_run.display->topLevelTitled("About <b>&amp;</b>") == 0; }));
     closeWindow(owner);
 }
 
@@ -466,7 +467,7 @@ TEST(HostDialogs, EscapeAndAClickOutsideTheMenuAnswerNothingChosen) {
                   0)
             << "round " << round;
     }
-    EXPECT_TRUE(pumpUntil([] { return g_run.x->findByTitle("Menu", 0, 0) == 0; }));
+    EXPECT_TRUE(pumpUntil([] { return g_run.display->topLevelTitled("Menu") == 0; }));
     closeWindow(owner);
 }
 
@@ -514,7 +515,7 @@ TEST(HostDialogs, QuittingWhileABoxIsUpClosesItAndTheQuitReachesTheLoopOutside) 
     }));
     int code = -1;
     EXPECT_EQ(ml_pump(0, &code), ML_QUIT);
-    EXPECT_TRUE(pumpUntil([] { return g_run.x->findByTitle("Quit box", 0, 0) == 0; }));
+    EXPECT_TRUE(pumpUntil([] { return g_run.display->topLevelTitled("Quit box") == 0; }));
     // Once quitting, a box is answered without a desktop.
     EXPECT_FALSE(callSyslite("dialogs_dialog_box", {"After quit", "x", false}).toBool());
 }

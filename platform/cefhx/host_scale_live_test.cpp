@@ -36,7 +36,7 @@ rt::Ref<RecordingWindow> makeWindow(int left, int top, int width, int height) {
 XWindowId clientOf(const rt::Ref<RecordingWindow>& w, const std::string& title) {
     callHost("window_set_title", {w->handle, title});
     XWindowId found = 0;
-    pumpUntil([&] { return (found = headedRun().x->findByTitle(title, 0, 0)) != 0; });
+    pumpUntil([&] { return (found = headedRun().display->topLevelTitled(title)) != 0; });
     return found;
 }
 

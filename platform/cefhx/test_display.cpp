@@ -245,6 +245,11 @@ TestDisplay::~TestDisplay() {
     }
 }
 
+XClients& TestDisplay::x() {
+    if (!x_) x_ = std::make_unique<XClients>(display_);
+    return *x_;
+}
+
 std::vector<XWindowId> TestDisplay::viewableClients() {
     Display* d = dpy(display_);
     std::vector<XWindowId> out;
@@ -256,20 +261,11 @@ std::vector<XWindowId> TestDisplay::viewableClients() {
 }
 
 std::string TestDisplay::title(XWindowId w) {
-    Display* d = dpy(display_);
-    std::string out;
-    Atom actual = 0;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(d, w, XInternAtom(d, "_NET_WM_NAME", False), 0, 1024, False,
-                           XInternAtom(d, "UTF8_STRING", False), &actual, &format, &count, &after,
-                           &data) == Success &&
-        data) {
-        out.assign(reinterpret_cast<char*>(data), count);
-    }
-    if (data) XFree(data);
-    return out;
+    return x().title(w);
+}
+
+XWindowId TestDisplay::topLevelTitled(const std::string& title) {
+    return x().topLevelTitled(title);
 }
 
 XRect TestDisplay::clientArea(XWindowId w) {
@@ -302,15 +298,11 @@ std::vector<XWindowId> TestDisplay::windowsTitled(const std::string& wanted) {
 }
 
 long TestDisplay::wmState(XWindowId w) {
-    Display* d = dpy(display_);
-    const Atom wmStateAtom = XInternAtom(d, "WM_STATE", False);
-    const std::vector<long> state = longs(d, w, "WM_STATE", wmStateAtom);
-    return state.empty() ? kWithdrawn : state[0];
+    return x().wmState(w);
 }
 
 bool TestDisplay::viewable(XWindowId w) {
-    XWindowAttributes a{};
-    return XGetWindowAttributes(dpy(display_), w, &a) && a.map_state == IsViewable;
+    return x().viewable(w);
 }
 
 XRect TestDisplay::outerArea(XWindowId w) {

@@ -6,9 +6,11 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/cefhx/test_x_clients.h"
 #include "platform/cefhx/x11_desktop.h"
 
 namespace cefhx::testing {
@@ -47,6 +49,10 @@ public:
     std::vector<long> frameExtents(XWindowId w);
     // _NET_WM_ICON: each image's width, height and pixels (empty when the window has none).
     std::vector<uint32_t> netWmIcon(XWindowId w);
+    // The first top-level window titled `title` (the window manager's clients first, then the
+    // windows it does not manage, such as menus and withdrawn windows), mapped or not; 0 when
+    // none is.
+    XWindowId topLevelTitled(const std::string& title);
     // Every window below the root (frames looked into) whose _NET_WM_NAME is `title`, mapped or
     // not.
     std::vector<XWindowId> windowsTitled(const std::string& title);
@@ -79,6 +85,8 @@ public:
 
 private:
     void startWeston(const Options& options);
+    // The reader over this connection, made at its first use.
+    XClients& x();
 
     std::string name_;
     std::string wayland_;
@@ -86,6 +94,7 @@ private:
     pid_t windowManager_ = -1;
     std::string home_;  // the window manager's own home (or runtime) folder, when it needs one
     void* display_ = nullptr;  // Display*
+    std::unique_ptr<XClients> x_;
 };
 
 }  // namespace cefhx::testing

@@ -1,42 +1,17 @@
 #include "platform/cefhx/test_screen_log.h"
 
-#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <poll.h>
-
-#include <cstdlib>
-#include <stdexcept>
 
 namespace cefhx::testing {
-namespace {
-
-Display* dpy(void* d) {
-    return static_cast<Display*>(d);
-}
-
-int ignoreErrors(Display*, XErrorEvent*) {
-    return 0;
-}
-
-}  // namespace
 
 ScreenLog::ScreenLog() {
-    const char* name = std::getenv("DISPLAY");
-    display_ = name ? XOpenDisplay(name) : nullptr;
-    if (!display_) throw std::runtime_error("the screen log cannot open the display");
-    // Windows that went between a look and a request are no failure.
-    XSetErrorHandler(ignoreErrors);
-    Display* d = dpy(display_);
     // The root's property changes (the window manager's client list among them) keep a recent
     // server time at hand.
-    XSelectInput(d, DefaultRootWindow(d), SubstructureNotifyMask | PropertyChangeMask);
-    XSync(d, False);
+    x_.follow(x_.root(), SubstructureNotifyMask | PropertyChangeMask);
 }
 
-ScreenLog::~ScreenLog() {
-    XCloseDisplay(dpy(display_));
-}
+ScreenLog::~ScreenLog() = default;
 
 ScreenLog::Showing* ScreenLog::current(XWindowId w) {
     for (auto it = showings_.rbegin(); it != showings_.rend(); ++it) {
@@ -46,24 +21,12 @@ ScreenLog::Showing* ScreenLog::current(XWindowId w) {
 }
 
 void ScreenLog::noteState(XWindowId w, unsigned long time) {
-    Display* d = dpy(display_);
-    const Atom wmState = XInternAtom(d, "WM_STATE", False);
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    long state = WithdrawnState;
-    if (XGetWindowProperty(d, w, wmState, 0, 2, False, wmState, &type, &format, &count, &after,
-                           &data) == Success &&
-        data && format == 32 && count > 0) {
-        state = reinterpret_cast<long*>(data)[0];
-    }
-    if (data) XFree(data);
+    const bool normal = x_.wmState(w) == XClients::kNormal;
     Showing* on = current(w);
-    if (state == NormalState && !on) {
+    if (normal && !on) {
         showings_.push_back({w, time, 0, {}});
         noteTitle(w);
-    } else if (state != NormalState && on) {
+    } else if (!normal && on) {
         on->to = time;
     }
 }
@@ -71,44 +34,25 @@ void ScreenLog::noteState(XWindowId w, unsigned long time) {
 void ScreenLog::noteTitle(XWindowId w) {
     Showing* on = current(w);
     if (!on) return;
-    Display* d = dpy(display_);
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    std::string title;
-    if (XGetWindowProperty(d, w, XInternAtom(d, "_NET_WM_NAME", False), 0, 1024, False,
-                           XInternAtom(d, "UTF8_STRING", False), &type, &format, &count, &after,
-                           &data) == Success &&
-        data) {
-        title.assign(reinterpret_cast<char*>(data), count);
-    }
-    if (data) XFree(data);
-    if (on->titles.empty() || on->titles.back() != title) on->titles.push_back(title);
+    std::string title = x_.title(w);
+    if (on->titles.empty() || on->titles.back() != title) on->titles.push_back(std::move(title));
 }
 
 bool ScreenLog::update(int timeoutMs) {
-    Display* d = dpy(display_);
-    if (XPending(d) == 0) {
-        pollfd p{ConnectionNumber(d), POLLIN, 0};
-        poll(&p, 1, timeoutMs);
-    }
-    if (XPending(d) == 0) return false;
-    const Atom wmState = XInternAtom(d, "WM_STATE", False);
-    const Atom netWmName = XInternAtom(d, "_NET_WM_NAME", False);
+    Display* d = static_cast<Display*>(x_.display());
+    if (!x_.waitForEvents(timeoutMs)) return false;
     while (XPending(d) > 0) {
         XEvent e;
         XNextEvent(d, &e);
         if (e.type == PropertyNotify) lastTime_ = e.xproperty.time;
-        if (e.type == CreateNotify && e.xcreatewindow.parent == DefaultRootWindow(d)) {
+        if (const XWindowId made = x_.madeTopLevel(&e)) {
             // Its state and title changes and its end from now on; a state the window manager gave
             // it before the selection counts from the last time the server told.
-            XSelectInput(d, e.xcreatewindow.window, PropertyChangeMask | StructureNotifyMask);
-            XSync(d, False);
-            noteState(e.xcreatewindow.window, lastTime_);
-        } else if (e.type == PropertyNotify && e.xproperty.atom == wmState) {
+            x_.follow(made, PropertyChangeMask | StructureNotifyMask);
+            noteState(made, lastTime_);
+        } else if (x_.isStateChange(&e)) {
             noteState(e.xproperty.window, e.xproperty.time);
-        } else if (e.type == PropertyNotify && e.xproperty.atom == netWmName) {
+        } else if (x_.isTitleChange(&e)) {
             noteTitle(e.xproperty.window);
         } else if (e.type == UnmapNotify && e.xunmap.window == e.xunmap.event) {
             // Off the screen, though the window manager's state may say normal again by the

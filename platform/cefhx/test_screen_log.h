@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/cefhx/test_x_clients.h"
 #include "platform/cefhx/x11_desktop.h"
 
 namespace cefhx::testing {
@@ -41,7 +42,7 @@ private:
     void noteTitle(XWindowId w);
     Showing* current(XWindowId w);
 
-    void* display_ = nullptr;  // Display*
+    XClients x_{"the screen log"};
     unsigned long lastTime_ = 0;
     std::vector<Showing> showings_;
 };

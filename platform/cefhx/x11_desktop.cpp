@@ -112,8 +112,8 @@ struct X11Desktop::Impl {
     std::vector<Window> unmappedNew;
     std::vector<Window> followedOwn;
     std::vector<Mapped> mappedNew;
-    Atom netClientList = 0, netWmName = 0, netWmPid = 0, utf8 = 0, netActiveWindow = 0,
-         motifHints = 0, netFrameExtents = 0, netWmIcon = 0;
+    Atom netWmName = 0, netWmPid = 0, utf8 = 0, netActiveWindow = 0, motifHints = 0,
+         netFrameExtents = 0, netWmIcon = 0;
 
     Atom atom(const char* name) { return XInternAtom(display, name, False); }
 
@@ -151,36 +151,6 @@ struct X11Desktop::Impl {
         readProperty(w, property, type, 8, [&](unsigned char* data, unsigned long count) {
             out.assign(reinterpret_cast<char*>(data), count);
         });
-        return out;
-    }
-
-    // Top-level client windows: the window manager's list, else every child of the root and, for
-    // a reparenting manager without the list, their children.
-    // The window manager's clients, then the root's children it does not list: a withdrawn
-    // window is no client, yet it is still a window of the program's.
-    std::vector<Window> clients() {
-        std::vector<Window> out;
-        for (unsigned long w : cardinals(root, netClientList, XA_WINDOW)) out.push_back(w);
-        const bool managed = !out.empty();
-        Window rootReturn = 0, parent = 0, *children = nullptr;
-        unsigned int count = 0;
-        if (!XQueryTree(display, root, &rootReturn, &parent, &children, &count)) return out;
-        for (unsigned int i = 0; i < count; ++i) {
-            if (managed) {
-                if (std::find(out.begin(), out.end(), children[i]) == out.end()) {
-                    out.push_back(children[i]);
-                }
-                continue;
-            }
-            out.push_back(children[i]);
-            Window* inner = nullptr;
-            unsigned int innerCount = 0;
-            if (XQueryTree(display, children[i], &rootReturn, &parent, &inner, &innerCount)) {
-                out.insert(out.end(), inner, inner + innerCount);
-                if (inner) XFree(inner);
-            }
-        }
-        if (children) XFree(children);
         return out;
     }
 
@@ -313,7 +283,6 @@ std::unique_ptr<X11Desktop> X11Desktop::open() {
     impl->root = DefaultRootWindow(display);
     int errorBase = 0;
     impl->shapeExtension = XShapeQueryExtension(display, &impl->shapeEventBase, &errorBase);
-    impl->netClientList = impl->atom("_NET_CLIENT_LIST");
     impl->netWmName = impl->atom("_NET_WM_NAME");
     impl->netWmPid = impl->atom("_NET_WM_PID");
     impl->utf8 = impl->atom("UTF8_STRING");
@@ -324,7 +293,7 @@ std::unique_ptr<X11Desktop> X11Desktop::open() {
     if (const char* resources = XResourceManagerString(display)) {
         impl->scale = platform::deviceScaleFromResources(resources);
     }
-    // New clients and their title changes wake the wait in findByTitle.
+    // Top-level windows made from now on (watchNewWindows, followWindowsOf) are told.
     XSelectInput(display, impl->root, SubstructureNotifyMask | PropertyChangeMask);
     return std::unique_ptr<X11Desktop>(new X11Desktop(std::move(impl)));
 }
@@ -333,27 +302,6 @@ X11Desktop::X11Desktop(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
 X11Desktop::~X11Desktop() {
     XCloseDisplay(impl_->display);
-}
-
-XWindowId X11Desktop::findByTitle(const std::string& title, pid_t pid, int timeoutMs) {
-    Impl& x = *impl_;
-    XWindowId found = 0;
-    x.waitUntil(timeoutMs, [&] {
-        for (Window w : x.clients()) {
-            std::vector<unsigned long> owner = x.cardinals(w, x.netWmPid, XA_CARDINAL);
-            if (pid != 0 && (owner.empty() || owner[0] != static_cast<unsigned long>(pid))) {
-                continue;
-            }
-            // Title changes of the candidates wake the wait too.
-            XSelectInput(x.display, w, PropertyChangeMask | StructureNotifyMask);
-            if (x.text(w, x.netWmName, x.utf8) == title) {
-                found = w;
-                return true;
-            }
-        }
-        return false;
-    });
-    return found;
 }
 
 void X11Desktop::show(XWindowId w) {

@@ -63,10 +63,6 @@ public:
     X11Desktop(const X11Desktop&) = delete;
     X11Desktop& operator=(const X11Desktop&) = delete;
 
-    // The top-level client window of process pid (any process for 0) whose title is exactly
-    // title; waits up to timeoutMs for it to appear. 0 when none does.
-    XWindowId findByTitle(const std::string& title, pid_t pid, int timeoutMs);
-
     // Maps the window in the normal state, raises it and asks the window manager to focus it;
     // returns once it is viewable (or after kMapTimeoutMs).
     void show(XWindowId w);

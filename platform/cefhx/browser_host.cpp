@@ -591,6 +591,7 @@ void BrowserHost::onPageGone(const std::shared_ptr<HostWindow>& w) {
     w->browserWindowId = 0;
     w->browserState.clear();
     w->loaded = false;
+    w->leavingDocument = false;
     w->showWhenLoaded = w->showWhenLoaded || w->visible;
     w->visible = false;
     createTarget(w);

@@ -231,7 +231,9 @@ TEST(HostDesktop, AnOwnedWindowIsAModalDialogOfItsOwner) {
 TEST(HostDesktop, AWindowClosedFromTheDesktopAsksOnCloseWhileItsPageRuns) {
     rt::Ref<RecordingWindow> w = makeWindow(320, 200, 0);
     show(w, true);
-    XWindowId x = clientOf(w, "closed from the desktop");
+    // A title of its own on every run: a window of an earlier run may not be gone yet.
+    static int runs = 0;
+    XWindowId x = clientOf(w, "closed from the desktop " + std::to_string(++runs));
     ASSERT_NE(x, 0u);
     ASSERT_TRUE(viewableIs(x, true));
     const auto eval = [&](const std::string& script) {

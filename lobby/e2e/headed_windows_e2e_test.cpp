@@ -147,23 +147,6 @@ protected:
                "} })()";
     }
 
-    // Follows the screen until the program's game window, closed from the desktop as `closed`,
-    // is back on an X window of its own, withdrawn or iconified; answers that window, or 0 when
-    // none came.
-    XWindowId waitForKeptWindow(XWindowId closed) {
-        const auto guard = std::chrono::steady_clock::now() + std::chrono::milliseconds(kGuardMs);
-        for (;;) {
-            std::vector<XWindowId> titled = display_.windowsTitled(kPageGame);
-            std::erase(titled, closed);
-            if (titled.size() == 1 && !display_.viewable(titled[0]) &&
-                display_.wmState(titled[0]) != TestDisplay::kNormal) {
-                return titled[0];
-            }
-            if (std::chrono::steady_clock::now() > guard) return 0;
-            log_.update(1000);
-        }
-    }
-
     // Follows the screen until the window is withdrawn; false when it stayed otherwise.
     bool waitWithdrawn(XWindowId w) {
         const auto guard = std::chrono::steady_clock::now() + std::chrono::milliseconds(kGuardMs);
@@ -180,6 +163,11 @@ protected:
         EXPECT_EQ(run.wait(), 0) << run.output();
         EXPECT_TRUE(cefhx::testing::processesMentioning(install_.path("browser-profile")).empty());
     }
+
+    // Opens the quiz's Masters room (a kept seat), closes its window from the desktop while its
+    // page answers true, then false; with leaveAfterRestore, brings it back once more and leaves
+    // it from its page.
+    void closeKeptSeatsWindow(bool leaveAfterRestore);
 
     TestInstall install_;
     TestDisplay display_{TestDisplay::Options{1600, 1000, 96, GetParam()}};
@@ -198,8 +186,10 @@ TEST_P(HeadedWindowsE2eTest, TheLoginComesAloneAndClosingItFromTheDesktopEndsThe
         EXPECT_TRUE(showsInstalledIcon(login))
             << display_.netWmIcon(login).size() << " items of another icon";
         // Closing it before logging in ends the program, as the window manager's close button,
-        // Alt+F4 and wmctrl -c do.
+        // Alt+F4 and wmctrl -c do; the second time a second close follows while the first is
+        // under way.
         display_.askToClose(login);
+        if (name == "again") display_.askToClose(login);
         expectEnded(*run);
         EXPECT_TRUE(waitOffScreen(login)) << screenHistory();
     }
@@ -243,30 +233,34 @@ TEST_P(HeadedWindowsE2eTest, ASecondStartShowsTheLobbyAndClosingTheLobbyEndsTheP
 }
 
 // The quiz's Masters room keeps the player's seat. Closed from the desktop, its window is not
-// destroyed: it goes off the screen (iconified: Chromium has closed the page before the program
-// is asked, so the page cannot answer for hiding), its page comes back on it with a working
-// bridge, and the program and its lobby go on. Left from its page, it is hidden.
-// Disabled until a fault it found is mended: on a loaded machine (seen under AddressSanitizer)
-// the page's Leave after such a close now and then leaves the table on screen and the lobby
-// behind it. Run it with --gtest_also_run_disabled_tests.
-TEST_P(HeadedWindowsE2eTest, DISABLED_ClosingAKeptSeatsWindowKeepsItOffTheScreen) {
+// destroyed: its page, still running, is asked, and the window is hidden when the page answers
+// true and minimised when it answers false; the page, the program and its lobby go on. Left from
+// its page, it is hidden.
+void HeadedWindowsE2eTest::closeKeptSeatsWindow(bool leaveAfterRestore) {
     const std::string room = "lobby.html button[data-room=\"101-1-2\"]";
     const std::string log = "document.getElementById('log').textContent";
-    install_.writeFile(
-        "seat-tour.txt",
-        "wait login.html document.body.dataset.state === 'ready'\n"
-        "fill login.html #user player1\n"
-        "fill login.html #pass secret\n"
-        "click login.html #logIn\n"
-        "wait lobby.html document.body.dataset.gamesShown === '1'\n"
-        "click " +
-            room + "\n" + "wait game.html " + log +
-            ".includes('openGame') && (window.pageBeforeClose = true)\n" +
-            // 8: the test closed the window. A page made again for it has not been marked, and has
-            // had its game from the program in answer to its "setSwfReady".
-            "wait game.html !window.pageBeforeClose && " + log + ".includes('openGame')\n" +
-            gate("closed") + "\n" + "click " + room + "\n" +  // 10: the lobby brings the table back
-            "click game.html #leave\n" + gate("left") + "\n" + "click lobby.html #quit\n");
+    const std::string answer = "wait game.html (window.closeGameWindow = () => ";
+    install_.writeFile("seat-tour.txt",
+                       "wait login.html document.body.dataset.state === 'ready'\n"
+                       "fill login.html #user player1\n"
+                       "fill login.html #pass secret\n"
+                       "click login.html #logIn\n"
+                       "wait lobby.html document.body.dataset.gamesShown === '1'\n"
+                       "click " +
+                           room + "\n" + "wait game.html " + log +
+                           ".includes('openGame') && (window.pageBeforeClose = true)\n" +
+                           // 8: the test closed the window; the page that answered is the same.
+                           gate("hidden") + "\n" + "wait game.html window.pageBeforeClose && " +
+                           log + ".includes('closeGameWindow')\n" + "click " + room +
+                           "\n" +                       // 10: the table comes back
+                           answer + "false, true)\n" +  // 11
+                           gate("minimised") + "\n" +
+                           (leaveAfterRestore ? "click " + room + "\n" +          // 13
+                                                    answer + "true, true)\n" +    // 14
+                                                    "click game.html #leave\n" +  // 15
+                                                    gate("left") + "\n"
+                                              : std::string()) +
+                           "click lobby.html #quit\n");
     std::unique_ptr<ProgramRun> run = program("seat");
     run->setEnv("CEFHX_TOUR", install_.path("seat-tour.txt"));
     run->setEnv("CEFHX_TOUR_LOG", install_.path("tour.log"));
@@ -275,32 +269,63 @@ TEST_P(HeadedWindowsE2eTest, DISABLED_ClosingAKeptSeatsWindowKeepsItOffTheScreen
     const auto tourDone = [&](int line) {
         return run->waitForFileText("tour.log", "tour step " + std::to_string(line) + " done");
     };
+    const auto iconic = [&](XWindowId w) {
+        const auto guard = std::chrono::steady_clock::now() + std::chrono::milliseconds(kGuardMs);
+        while (display_.viewable(w) || display_.wmState(w) != TestDisplay::kIconic) {
+            if (std::chrono::steady_clock::now() > guard) return false;
+            log_.update(1000);
+        }
+        return true;
+    };
 
     const XWindowId table = waitOnScreen(kPageGame);
     ASSERT_NE(table, 0u) << screenHistory() << run->output();
     ASSERT_TRUE(tourDone(7)) << install_.readFile("tour.log") << run->output();
     const size_t closed = log_.showings().size();
     display_.askToClose(table);
-    ASSERT_TRUE(tourDone(8)) << install_.readFile("tour.log") << run->output();
-    EXPECT_TRUE(waitOffScreen(table)) << screenHistory();
-    const XWindowId kept = waitForKeptWindow(table);
-    EXPECT_NE(kept, 0u) << screenHistory();
+    EXPECT_TRUE(waitWithdrawn(table)) << screenHistory();
     const XWindowId lobby = waitOnScreen("Lobby");
     EXPECT_NE(lobby, 0u) << screenHistory();
     expectNoFlash(closed, lobby);
-    install_.writeFile("gates/closed", "go");
+    EXPECT_EQ(display_.windowsTitled(kPageGame), std::vector<XWindowId>{table})
+        << "the window keeps its page";
+    install_.writeFile("gates/hidden", "go");
 
-    // Chosen again in the lobby, the table comes back on the same X window; its page's Leave
-    // button closes it through the program, which hides it as the page answers.
-    EXPECT_EQ(waitOnScreen(kPageGame), kept) << screenHistory() << run->output();
+    // Chosen again in the lobby, the table comes back on the same X window; closed while its page
+    // answers false, it is minimised.
+    EXPECT_EQ(waitOnScreen(kPageGame), table) << screenHistory() << run->output();
     ASSERT_TRUE(tourDone(11)) << install_.readFile("tour.log") << run->output();
-    EXPECT_TRUE(waitWithdrawn(kept)) << screenHistory();
+    display_.askToClose(table);
+    EXPECT_TRUE(iconic(table)) << screenHistory();
+    install_.writeFile("gates/minimised", "go");
+    if (!leaveAfterRestore) {
+        expectEnded(*run);
+        return;
+    }
+
+    // Back once more, its page's Leave button closes it through the program, which hides it as
+    // the page answers.
+    EXPECT_EQ(waitOnScreen(kPageGame), table) << screenHistory() << run->output();
+    ASSERT_TRUE(tourDone(15)) << install_.readFile("tour.log") << run->output();
+    EXPECT_TRUE(waitWithdrawn(table)) << screenHistory();
     EXPECT_EQ(waitOnScreen("Lobby"), lobby) << screenHistory();
     install_.writeFile("gates/left", "go");
 
     expectEnded(*run);
     EXPECT_NE(install_.readFile("tour.log").find("tour done"), std::string::npos)
         << install_.readFile("tour.log");
+}
+
+TEST_P(HeadedWindowsE2eTest, ClosingAKeptSeatsWindowLeavesItAsItsPageAnswers) {
+    closeKeptSeatsWindow(false);
+}
+
+// Disabled until a fault it finds is mended: on a loaded machine (about one run in twenty-five,
+// seen under fluxbox) the table brought back from minimised and then left from its page's Leave
+// button goes off the screen and comes back half a second later, while the lobby stays
+// minimised. Run it with --gtest_also_run_disabled_tests.
+TEST_P(HeadedWindowsE2eTest, DISABLED_LeavingAKeptSeatsWindowBroughtBackFromMinimisedHidesIt) {
+    closeKeptSeatsWindow(true);
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, HeadedWindowsE2eTest,

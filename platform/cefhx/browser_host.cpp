@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "platform/cefhx/browser_choice.h"
+#include "platform/cefhx/close_prompt.h"
 #include "platform/cefhx/file_url.h"
 #include "platform/cefhx/host_dialogs.h"
 #include "platform/cefhx/json_fields.h"
@@ -94,7 +95,12 @@ BrowserHost::BrowserHost()
                [this](const std::shared_ptr<HostWindow>& w, const std::string& url) {
                    onMainFrameLoaded(w, url);
                },
-               [this](HostWindow& w) { onTitleReported(w); }}) {
+               [this](HostWindow& w) { onTitleReported(w); },
+               [](const std::shared_ptr<HostWindow>& w) {
+                   // Asked from the loop, as a close the program makes: on_close may call the
+                   // page, and a DevTools handler must not wait on it.
+                   ml_post(w->hwnd(), ML_WM_CLOSE, 0, 0);
+               }}) {
     tracker_.setTransport(transport_);
 }
 
@@ -515,6 +521,8 @@ void BrowserHost::setUpSession(const std::shared_ptr<HostWindow>& w) {
     Json::Value script(Json::objectValue);
     script["source"] = pageBridgeScript();
     transport_->send("Page.addScriptToEvaluateOnNewDocument", script, sid);
+    script["source"] = closePromptScript();
+    transport_->send("Page.addScriptToEvaluateOnNewDocument", script, sid);
     std::weak_ptr<HostWindow> weak = w;
     Json::Value forTarget(Json::objectValue);
     forTarget["targetId"] = w->targetId;
@@ -583,6 +591,7 @@ void BrowserHost::onPageGone(const std::shared_ptr<HostWindow>& w) {
     w->browserWindowId = 0;
     w->browserState.clear();
     w->loaded = false;
+    w->leavingDocument = false;
     w->showWhenLoaded = w->showWhenLoaded || w->visible;
     w->visible = false;
     createTarget(w);
@@ -614,11 +623,16 @@ void BrowserHost::onEvent(const Json::Value& message) {
     if (tracker_.onPopupMessage(sessionId)) return;
     std::shared_ptr<HostWindow> w = tracker_.windowBySession(sessionId);
     if (!w) {
-        // A session of no window: nothing may stay paused.
+        // A session of no window (one the program is closing): nothing may stay paused, and
+        // no page may be held by a prompt it raised.
         if (method == "Fetch.requestPaused") {
             Json::Value answer(Json::objectValue);
             answer["requestId"] = textField(params, "requestId");
             transport_->send("Fetch.continueRequest", answer, sessionId);
+        } else if (method == "Page.javascriptDialogOpening") {
+            Json::Value answer(Json::objectValue);
+            answer["accept"] = true;
+            transport_->send("Page.handleJavaScriptDialog", answer, sessionId);
         }
         return;
     }

@@ -226,29 +226,44 @@ TEST(HostDesktop, AnOwnedWindowIsAModalDialogOfItsOwner) {
     closeWindow(owner);
 }
 
-TEST(HostDesktop, AWindowClosedFromTheDesktopAsksOnCloseAndOneItKeepsGetsANewPage) {
+// The window manager's close (Alt+F4, the frame's button, wmctrl -c) goes to Chromium, whose
+// page asks to stay: the program's on_close decides while the page still runs and can answer it.
+TEST(HostDesktop, AWindowClosedFromTheDesktopAsksOnCloseWhileItsPageRuns) {
     rt::Ref<RecordingWindow> w = makeWindow(320, 200, 0);
     show(w, true);
-    XWindowId first = clientOf(w, "closed from the desktop");
-    ASSERT_NE(first, 0u);
-    ASSERT_TRUE(viewableIs(first, true));
-    // The window manager's close (Alt+F4, the frame's button) closes Chromium's window: the
-    // program's window decides, and it keeps the window.
+    // A title of its own on every run: a window of an earlier run may not be gone yet.
+    static int runs = 0;
+    XWindowId x = clientOf(w, "closed from the desktop " + std::to_string(++runs));
+    ASSERT_NE(x, 0u);
+    ASSERT_TRUE(viewableIs(x, true));
+    const auto eval = [&](const std::string& script) {
+        return callHost("frame_evaljavascript", {w->handle, true, "", script}).toString();
+    };
+    ASSERT_EQ(eval("window.before = 'kept'"), "kept");
+    std::string answered;
+    w->onClose = [&] { answered = eval("window.before"); };
     w->allowClose = false;
-    g_display->askToClose(first);
-    XWindowId again = 0;
-    ASSERT_TRUE(pumpUntil([&] {
-        again = g_display->topLevelTitled("closed from the desktop");
-        return w->has("on_close") && again && again != first && g_x->viewable(again);
-    }));
+    g_display->askToClose(x);
+    ASSERT_TRUE(pumpUntil([&] { return w->has("on_close"); }));
+    EXPECT_EQ(answered, "kept") << "the page answers on_close";
+    // Kept: the same page on the same X window, left as on_close left it.
     EXPECT_FALSE(w->has("on_destroy"));
-    EXPECT_EQ(w->count("onAfterCreated"), 1) << "the same browser of the program's";
-    EXPECT_TRUE(sizeIs(again, 320, 200));
-    EXPECT_EQ(callHost("frame_evaljavascript", {w->handle, true, "", "document.title"}).toString(),
-              "page");
-    // Now it lets the window go.
+    EXPECT_EQ(w->count("onAfterCreated"), 1);
+    EXPECT_TRUE(g_x->viewable(x));
+    EXPECT_EQ(eval("window.before"), "kept");
+
+    // The page's own navigations and the program's reload leave without asking anybody.
+    w->onClose = nullptr;
+    eval("location.href = location.pathname + '?next'");
+    ASSERT_TRUE(pumpUntil([&] { return eval("location.search") == "?next"; }));
+    ASSERT_EQ(eval("window.before = 'again'"), "again");
+    callHost("browser_reload", {w->handle, false});
+    ASSERT_TRUE(pumpUntil([&] { return eval("String(window.before)") == "undefined"; }));
+    EXPECT_EQ(w->count("on_close"), 1);
+
+    // Now it lets the window go: on_close, then on_destroy, and the window is gone.
     w->allowClose = true;
-    g_display->askToClose(again);
+    g_display->askToClose(x);
     EXPECT_TRUE(pumpUntil([&] { return w->has("on_destroy"); }));
     EXPECT_EQ(w->count("on_close"), 2);
     EXPECT_TRUE(pumpUntil([&] { return viewable().empty(); }));

@@ -91,6 +91,10 @@ public:
     // and the program showed the window before that.
     bool loaded = false;
     bool showWhenLoaded = false;
+    // The browser started a navigation of the main frame to another document (a reload, an
+    // address or history entry asked of the browser) that has not committed: a leave-page
+    // prompt meanwhile is that navigation's, not the desktop's close (close_prompt.h).
+    bool leavingDocument = false;
     // The rounded region window_setround asked for (left, top, right, bottom, corner width,
     // corner height; empty for none).
     std::vector<int> round;

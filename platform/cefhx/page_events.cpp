@@ -2,6 +2,7 @@
 
 #include <tuple>
 
+#include "platform/cefhx/close_prompt.h"
 #include "platform/cefhx/json_fields.h"
 #include "runtime/record.h"
 
@@ -38,6 +39,14 @@ void PageEvents::onPageEvent(const std::shared_ptr<HostWindow>& w, const std::st
     } else if (method == "Page.frameDetached") {
         const std::string frameId = textField(params, "frameId");
         if (optionalText(params, "reason") != "swap") w->removeFrame(frameId);
+    } else if (method == "Page.frameStartedNavigating") {
+        // Told before the browser runs the document's leave handler, unlike the page's own
+        // navigations, which its handler knows of itself.
+        const std::string type = optionalText(params, "navigationType");
+        auto [isMain, name, url] = frameRecord(textField(params, "frameId"));
+        if (isMain && type != "sameDocument" && type != "historySameDocument") {
+            w->leavingDocument = true;
+        }
     } else if (method == "Page.frameNavigated") {
         onFrameNavigated(w, params);
     } else if (method == "Page.navigatedWithinDocument") {
@@ -65,6 +74,15 @@ void PageEvents::onPageEvent(const std::shared_ptr<HostWindow>& w, const std::st
         if (!f) return;
         f->contextId = contextId;
         auto [isMain, name, url] = frameRecord(frameId);
+        if (isMain) {
+            // Chromium lets a document ask to stay only once it has had a user's activation.
+            Json::Value activation(Json::objectValue);
+            activation["expression"] = kActivationExpression;
+            activation["contextId"] = contextId;
+            activation["userGesture"] = true;
+            activation["silent"] = true;
+            hooks_.sendToPage(*w, "Runtime.evaluate", activation, {});
+        }
         w->raise(BrowserEvent::ContextCreated,
                  rt::Record::of({{field::kX, isMain}, {field::kY, name}}));
     } else if (method == "Runtime.executionContextDestroyed") {
@@ -94,6 +112,7 @@ void PageEvents::onFrameNavigated(const std::shared_ptr<HostWindow>& w, const Js
     f.name = std::move(name);
     f.url = std::move(url);
     bool isMain = f.parentId.empty();
+    if (isMain) w->leavingDocument = false;
     rt::Value payload =
         rt::Record::of({{field::kX, isMain}, {field::kY, f.name}, {field::kUrl, f.url}});
     w->raise(BrowserEvent::AddressChange, payload);
@@ -120,7 +139,14 @@ void PageEvents::onDialog(const std::shared_ptr<HostWindow>& w, const Json::Valu
         rt::Record::of({{field::kX, true}, {field::kY, url}, {field::kUrl, message}});
     Json::Value answer(Json::objectValue);
     bool accept = true;
-    if (type == "alert") {
+    bool closeAsked = false;
+    if (type == "beforeunload") {
+        // A navigation the browser started leaves; otherwise the desktop is closing the window:
+        // the page stays, and the program decides once the page runs again (the prompt holds
+        // it until it is answered).
+        closeAsked = !w->leavingDocument;
+        accept = w->leavingDocument;
+    } else if (type == "alert") {
         w->raise(BrowserEvent::JSAlert, payload);
     } else if (type == "confirm" && w->isRegistered(BrowserEvent::JSConfirm)) {
         // False: the program has answered the question itself, with no.
@@ -130,6 +156,7 @@ void PageEvents::onDialog(const std::shared_ptr<HostWindow>& w, const Json::Valu
     }
     answer["accept"] = accept;
     hooks_.sendToPage(*w, "Page.handleJavaScriptDialog", answer, {});
+    if (closeAsked) hooks_.closeAsked(w);
 }
 
 }  // namespace cefhx

@@ -1,6 +1,7 @@
 // The DevTools events of a window's page turned into the browser events the program registered:
-// frames, loads, addresses, script contexts, titles, dialogs and a crashed renderer. Paused
-// requests and page calls go on to their own pieces.
+// frames, loads, addresses, script contexts, titles, dialogs and a crashed renderer; a close
+// from the desktop, told by the page's leave prompt. Paused requests and page calls go on to
+// their own pieces.
 #pragma once
 
 #include <json/json.h>
@@ -31,6 +32,9 @@ public:
             mainFrameLoaded;
         // Chromium reported a page title of the window (it writes it on the window's frame).
         std::function<void(HostWindow&)> titleReported;
+        // The desktop asked to close the window and its page asked to stay (close_prompt.h):
+        // the prompt has been refused, the program decides.
+        std::function<void(const std::shared_ptr<HostWindow>&)> closeAsked;
     };
 
     explicit PageEvents(Hooks hooks) : hooks_(std::move(hooks)) {}

@@ -51,7 +51,8 @@ protected:
                        [this](const std::shared_ptr<HostWindow>&, const std::string& url) {
                            hooks.push_back("loaded " + url);
                        },
-                       [this](HostWindow&) { hooks.push_back("title"); }}};
+                       [this](HostWindow&) { hooks.push_back("title"); },
+                       [this](const std::shared_ptr<HostWindow>&) { hooks.push_back("close"); }}};
     rt::Ref<testing::RecordingWindow> object;
     std::shared_ptr<HostWindow> window;
     std::vector<std::string> hooks;
@@ -135,6 +136,63 @@ TEST_F(PageEventsTest, DialogsAreAnsweredAsTheProgramSays) {
     EXPECT_TRUE(dialog("confirm")["accept"].asBool()) << "unregistered confirms are accepted";
     EXPECT_EQ(object->count("onJSConfirm sure?"), 2);
     EXPECT_EQ(object->count("onJSAlert sure?"), 1);
+}
+
+// The page's leave prompt is the desktop's close unless the browser is taking the main frame
+// to another document: the close is refused and handed to the program after the answer, a
+// navigation goes on and the program hears nothing.
+TEST_F(PageEventsTest, ALeavePromptIsTheDesktopsCloseUnlessTheBrowserIsNavigating) {
+    auto prompt = [&] {
+        browser.taken();
+        hooks.clear();
+        browser.receive(R"({"method":"Page.javascriptDialogOpening","sessionId":"S","params":)"
+                        R"({"type":"beforeunload","message":"","url":"file:///a.html"}})");
+        const auto answers = browser.sentOf("Page.handleJavaScriptDialog");
+        EXPECT_EQ(answers.size(), 1u);
+        return !answers.empty() && answers[0].params["accept"].asBool();
+    };
+    auto started = [&](const std::string& frame, const std::string& type) {
+        browser.receive(R"({"method":"Page.frameStartedNavigating","sessionId":"S","params":)"
+                        R"({"frameId":")" +
+                        frame + R"(","url":"file:///b.html","navigationType":")" + type + R"("}})");
+    };
+    EXPECT_FALSE(prompt()) << "a close keeps the page";
+    EXPECT_EQ(hooks, std::vector<std::string>{"close"});
+
+    started("T", "reload");
+    EXPECT_TRUE(prompt()) << "a reload leaves";
+    EXPECT_TRUE(hooks.empty());
+    browser.receive(R"({"method":"Page.frameNavigated","sessionId":"S","params":{"frame":)"
+                    R"({"id":"T","url":"file:///b.html"}}})");
+    EXPECT_FALSE(prompt()) << "once the navigation has committed, a prompt is a close again";
+    EXPECT_EQ(hooks, std::vector<std::string>{"close"});
+
+    // Moves within the document unload nothing, and a frame's navigation is not the window's.
+    browser.receive(R"({"method":"Page.frameAttached","sessionId":"S",)"
+                    R"("params":{"frameId":"F","parentFrameId":"T"}})");
+    started("F", "differentDocument");
+    started("T", "historySameDocument");
+    started("T", "sameDocument");
+    EXPECT_FALSE(prompt());
+    started("T", "historyDifferentDocument");
+    EXPECT_TRUE(prompt());
+}
+
+// Each new main document is activated so that its leave handler may ask; frames are not.
+TEST_F(PageEventsTest, EachMainDocumentIsActivatedAsItsContextIsMade) {
+    browser.receive(R"({"method":"Page.frameAttached","sessionId":"S",)"
+                    R"("params":{"frameId":"F","parentFrameId":"T"}})");
+    for (const char* frame : {"T", "F"}) {
+        browser.receive(
+            std::string(R"({"method":"Runtime.executionContextCreated","sessionId":"S",)"
+                        R"("params":{"context":{"id":7,"auxData":{"isDefault":true,)"
+                        R"("frameId":")") +
+            frame + R"("}}}})");
+    }
+    const auto evaluations = browser.sentOf("Runtime.evaluate");
+    ASSERT_EQ(evaluations.size(), 1u);
+    EXPECT_TRUE(evaluations[0].params["userGesture"].asBool());
+    EXPECT_EQ(evaluations[0].params["contextId"], 7);
 }
 
 TEST_F(PageEventsTest, EachTitleChangeIsReportedOnce) {

@@ -49,6 +49,7 @@ const rt::ClassInfo& RecordingWindow::staticClassInfo() {
             .method("on_close",
                     [](RecordingWindow& w, Args) {
                         w.calls.push_back("on_close");
+                        if (w.onClose) w.onClose();
                         return rt::Value(w.allowClose);
                     })
             .method("on_destroy", plain("on_destroy"))

@@ -30,6 +30,8 @@ public:
     std::function<rt::Value(const std::string& name, const rt::Ref<rt::Array>& args)> onCall;
     std::function<void(const std::string& kind, const rt::Value& a)> onSystem;
     bool allowClose = true;
+    // Runs inside on_close, before it answers allowClose.
+    std::function<void()> onClose;
 
     int count(const std::string& call) const;
     bool has(const std::string& call) const { return count(call) > 0; }

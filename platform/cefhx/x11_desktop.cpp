@@ -98,6 +98,7 @@ struct X11Desktop::Impl {
     int shapeEventBase = 0;
     std::vector<Window> shapeChanged;
     std::vector<Window> iconChanged;
+    std::vector<Window> titleChanged;
     std::vector<Window> configured;
     double scale = 1;
     std::vector<FocusChange> focusChanged;
@@ -107,8 +108,10 @@ struct X11Desktop::Impl {
     // mapped yet (their owner is read at the first map), those found to be the process's, and
     // the maps of these since mappedWindows last asked.
     pid_t followed = 0;
-    // First maps of followed windows still to be withdrawn at once (expectWindow).
+    // First maps of followed windows still to be withdrawn at once (expectWindow), and the
+    // title they get then.
     int expected = 0;
+    std::string withdrawnTitle;
     std::vector<Window> unmappedNew;
     std::vector<Window> followedOwn;
     std::vector<Mapped> mappedNew;
@@ -179,6 +182,9 @@ struct X11Desktop::Impl {
             if (event.type == PropertyNotify && event.xproperty.atom == netWmIcon) {
                 noteOnce(iconChanged, event.xproperty.window);
             }
+            if (event.type == PropertyNotify && event.xproperty.atom == netWmName) {
+                noteOnce(titleChanged, event.xproperty.window);
+            }
             if (event.type == CreateNotify && event.xcreatewindow.parent == root) {
                 if (noteCreated) created.push_back(event.xcreatewindow.window);
                 if (followed && !event.xcreatewindow.override_redirect) {
@@ -217,10 +223,19 @@ struct X11Desktop::Impl {
             if (expected > 0) {
                 --expected;
                 XWithdrawWindow(display, w, DefaultScreen(display));
+                if (!withdrawnTitle.empty()) setTitle(w, withdrawnTitle);
                 XFlush(display);
             }
             mappedNew.push_back({w, true});
         }
+    }
+
+    void setTitle(Window w, const std::string& text) {
+        const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+        XChangeProperty(display, w, netWmName, utf8, 8, PropModeReplace, bytes,
+                        static_cast<int>(text.size()));
+        XChangeProperty(display, w, XA_WM_NAME, utf8, 8, PropModeReplace, bytes,
+                        static_cast<int>(text.size()));
     }
 
     void forget(Window w) {
@@ -360,13 +375,8 @@ void X11Desktop::showIconic(XWindowId w) {
 }
 
 void X11Desktop::setTitle(XWindowId w, const std::string& utf8) {
-    Impl& x = *impl_;
-    const auto* bytes = reinterpret_cast<const unsigned char*>(utf8.data());
-    XChangeProperty(x.display, w, x.netWmName, x.utf8, 8, PropModeReplace, bytes,
-                    static_cast<int>(utf8.size()));
-    XChangeProperty(x.display, w, XA_WM_NAME, x.utf8, 8, PropModeReplace, bytes,
-                    static_cast<int>(utf8.size()));
-    XFlush(x.display);
+    impl_->setTitle(w, utf8);
+    XFlush(impl_->display);
 }
 
 std::string X11Desktop::title(XWindowId w) {
@@ -386,6 +396,13 @@ std::vector<unsigned long> X11Desktop::icon(XWindowId w) {
     // Xlib hands 32-bit items over as longs.
     for (unsigned long& item : items) item &= 0xFFFFFFFFul;
     return items;
+}
+
+std::vector<XWindowId> X11Desktop::titleChanges() {
+    impl_->drain();
+    std::vector<XWindowId> out(impl_->titleChanged.begin(), impl_->titleChanged.end());
+    impl_->titleChanged.clear();
+    return out;
 }
 
 std::vector<XWindowId> X11Desktop::iconChanges() {
@@ -607,6 +624,10 @@ void X11Desktop::followWindowsOf(pid_t pid) {
 
 void X11Desktop::expectWindow() {
     ++impl_->expected;
+}
+
+void X11Desktop::setWithdrawnTitle(const std::string& utf8) {
+    impl_->withdrawnTitle = utf8;
 }
 
 void X11Desktop::forgetExpectedWindow() {

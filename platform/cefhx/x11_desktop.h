@@ -79,6 +79,9 @@ public:
     void setTitle(XWindowId w, const std::string& utf8);
     // The window's title (_NET_WM_NAME), empty when it has none.
     std::string title(XWindowId w);
+    // The windows found through this connection whose title (_NET_WM_NAME) was set since the
+    // last call (by anyone: Chromium writes its page's), from the events that came so far.
+    std::vector<XWindowId> titleChanges();
     // Sets the window's icon (_NET_WM_ICON: for each image its width, its height and its pixels
     // 0xAARRGGBB, row by row from the top).
     void setIcon(XWindowId w, const std::vector<unsigned long>& icon);
@@ -162,6 +165,10 @@ public:
     // window never came).
     void expectWindow();
     void forgetExpectedWindow();
+    // The title an expected window gets as it is withdrawn, in place of the one its maker gave
+    // it (the page's address, for Chromium): a window manager may still map it for a moment
+    // (none when empty).
+    void setWithdrawnTitle(const std::string& utf8);
     // Moves and sizes the client area (root coordinates) through the window manager.
     void moveResize(XWindowId w, const XRect& r);
     void flush();

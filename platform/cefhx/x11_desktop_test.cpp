@@ -7,7 +7,10 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "platform/shared/x11_test_server.h"
 
@@ -154,6 +157,59 @@ TEST(X11DesktopIcon, SetsTheWholeIconAndReportsEveryOtherChangeOfIt) {
     XSync(d, False);
     ASSERT_TRUE(readUntil(*host, [&] { return host->iconChanges() == std::vector<XWindowId>{w}; }));
     EXPECT_EQ(host->icon(w), (std::vector<unsigned long>{1, 1, 0xFFFFFFFFul}));
+    XDestroyWindow(d, w);
+    XCloseDisplay(d);
+}
+
+// A window the host asked for, as Chromium makes it: titled with its page's address and with
+// Its first map is withdrawn at once under the title given, and its titles set by another client
+// afterwards are reported.
+TEST(X11DesktopFollow, AnExpectedWindowIsWithdrawnUnderTheTitleGivenAndItsRetitlingsReported) {
+    platform::test::sharedXvfb().exportDisplay();
+    std::unique_ptr<X11Desktop> host = X11Desktop::open();
+    ASSERT_TRUE(host);
+    host->followWindowsOf(getpid());
+    host->setWithdrawnTitle("Placeholder");
+    host->expectWindow();
+    host->flush();
+    Display* d = XOpenDisplay(platform::test::sharedXvfb().display().c_str());
+    ASSERT_NE(d, nullptr);
+    const Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 100, 100, 0, 0, 0);
+    const long pid = getpid();
+    XChangeProperty(d, w, XInternAtom(d, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&pid), 1);
+    const std::string address = "_/tmp/pages/a.html";
+    XChangeProperty(d, w, XInternAtom(d, "_NET_WM_NAME", False),
+                    XInternAtom(d, "UTF8_STRING", False), 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(address.data()),
+                    static_cast<int>(address.size()));
+    XMapWindow(d, w);
+    XSync(d, False);
+    std::vector<X11Desktop::Mapped> mapped;
+    ASSERT_TRUE(readUntil(*host, [&] { return !(mapped = host->mappedWindows()).empty(); }));
+    EXPECT_EQ(mapped.front(), (X11Desktop::Mapped{w, true}));
+    EXPECT_EQ(host->title(w), "Placeholder");
+    EXPECT_FALSE(host->viewable(w));
+
+    // Mapped again by its maker: reported as such (the root and the window both tell of it),
+    // not withdrawn, and the title stays.
+    XMapWindow(d, w);
+    XSync(d, False);
+    ASSERT_TRUE(readUntil(*host, [&] { return !(mapped = host->mappedWindows()).empty(); }));
+    for (const X11Desktop::Mapped& m : mapped) EXPECT_EQ(m, (X11Desktop::Mapped{w, false}));
+    EXPECT_TRUE(host->viewable(w));
+    EXPECT_EQ(host->title(w), "Placeholder");
+
+    // The maker's title changes are reported.
+    XChangeProperty(d, w, XInternAtom(d, "_NET_WM_NAME", False),
+                    XInternAtom(d, "UTF8_STRING", False), 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>("Page"), 4);
+    XSync(d, False);
+    ASSERT_TRUE(readUntil(*host, [&] {
+        std::vector<XWindowId> changed = host->titleChanges();
+        return std::find(changed.begin(), changed.end(), w) != changed.end();
+    }));
+    EXPECT_EQ(host->title(w), "Page");
     XDestroyWindow(d, w);
     XCloseDisplay(d);
 }

@@ -114,6 +114,12 @@ TEST_F(HeadedWestonE2eTest, TheLoginShowsFramelessWithItsRegionThroughXwayland) 
     if (login) display_.askToClose(login);
     EXPECT_EQ(run.wait(), 0) << run.output();
     EXPECT_TRUE(cefhx::testing::processesMentioning(install_.path("browser-profile")).empty());
+    // Once the program had a window on the screen, it never carried a page's address as title.
+    for (const ScreenLog::Showing& s : log_.showings()) {
+        if (s.beforeWithdrawn) continue;
+        for (const std::string& t : s.titles)
+            EXPECT_FALSE(cefhx::testing::addressLikeTitle(t)) << t;
+    }
 }
 
 }  // namespace

@@ -137,6 +137,18 @@ protected:
         }
     }
 
+    // No window the program had on the screen carried a page's address or a temporary name as
+    // its title at any moment (Chromium's own first map, before the host withdraws the window,
+    // is judged by expectNoFlash).
+    void expectNoAddressTitles() {
+        for (const ScreenLog::Showing& s : log_.showings()) {
+            if (s.beforeWithdrawn) continue;
+            for (const std::string& t : s.titles) {
+                EXPECT_FALSE(cefhx::testing::addressLikeTitle(t)) << t << screenHistory();
+            }
+        }
+    }
+
     // A tour step that waits until the test writes "go" into the installation's gates/<name>
     // (a synchronous read from the lobby page).
     std::string gate(const std::string& name) const {
@@ -193,6 +205,7 @@ TEST_P(HeadedWindowsE2eTest, TheLoginComesAloneAndClosingItFromTheDesktopEndsThe
         expectEnded(*run);
         EXPECT_TRUE(waitOffScreen(login)) << screenHistory();
     }
+    expectNoAddressTitles();
 }
 
 TEST_P(HeadedWindowsE2eTest, ASecondStartShowsTheLobbyAndClosingTheLobbyEndsTheProgram) {
@@ -230,6 +243,7 @@ TEST_P(HeadedWindowsE2eTest, ASecondStartShowsTheLobbyAndClosingTheLobbyEndsTheP
     display_.askToClose(lobby);
     expectEnded(*run);
     EXPECT_TRUE(waitOffScreen(lobby)) << screenHistory();
+    expectNoAddressTitles();
 }
 
 // The quiz's Masters room keeps the player's seat. Closed from the desktop, its window is not

@@ -159,7 +159,10 @@ morvick::Expected<void> BrowserHost::start(const ChromiumOptions& options) {
     }
     connect(chromium_.commandFd(), chromium_.eventFd());
     // Chromium's windows are the host's to put on screen: it learns of each as Chromium maps it.
-    if (desktop_) desktop_->followWindowsOf(chromium_.pid());
+    if (desktop_) {
+        desktop_->followWindowsOf(chromium_.pid());
+        desktop_->setWithdrawnTitle(kProgramClass);
+    }
     // The working folder is the installation, which keeps the program's icon.
     if (desktop_) {
         std::error_code error;
@@ -573,9 +576,18 @@ void BrowserHost::onTitleReported(HostWindow& w) {
 }
 
 void BrowserHost::onMainFrameLoaded(const std::shared_ptr<HostWindow>& w, const std::string&) {
-    if (w->loaded) return;
-    w->loaded = true;
-    if (w->showWhenLoaded) showWindow(w, true);
+    if (w->loaded || w->titleAwaited) return;
+    if (!desktop_) {
+        w->loaded = true;
+        return;
+    }
+    // Chromium titles a window with the page's address until it writes the page's title a
+    // moment later: the window waits for the title to be known and is given it before it goes
+    // on screen.
+    w->titleAwaited = true;
+    w->pageTitle.clear();
+    w->pageTitleRead = false;
+    readPageTitle(w, true);
 }
 
 void BrowserHost::onPageGone(const std::shared_ptr<HostWindow>& w) {
@@ -591,6 +603,8 @@ void BrowserHost::onPageGone(const std::shared_ptr<HostWindow>& w) {
     w->browserWindowId = 0;
     w->browserState.clear();
     w->loaded = false;
+    w->titleAwaited = false;
+    ++w->titleReads;  // an answer of the old page's is stale
     w->leavingDocument = false;
     w->showWhenLoaded = w->showWhenLoaded || w->visible;
     w->visible = false;

@@ -117,6 +117,8 @@ public:
     static constexpr const char* kBindingName = "__cefhxCall";
     // How long a second copy of Chromium may take to hand over its window.
     static constexpr int kAppWindowTimeoutMs = 20000;
+    // How long a loaded window the program shows may wait for its page's title to be read.
+    static constexpr int kTitleReadTimeoutMs = 2000;
 
 private:
     BrowserHost();
@@ -135,6 +137,20 @@ private:
     // on screen now, and the native title is put back after Chromium wrote the page's.
     void onMainFrameLoaded(const std::shared_ptr<HostWindow>& w, const std::string& url);
     void onTitleReported(HostWindow& w);
+    // With a display: reads the page's own title (document.title); the answer gives the X
+    // window the title it should carry (desktopTitle) and lets a window waiting for its title
+    // go on screen. When `bounded`, the window goes on screen after kTitleReadTimeoutMs even
+    // without an answer.
+    void readPageTitle(const std::shared_ptr<HostWindow>& w, bool bounded);
+    void onPageTitleRead(ml_hwnd hwnd, uint64_t read, const std::string* title);
+    static void titleReadTimedOut(void* read);
+    // Ends the wait for the title of the window's start page: it may go on screen now.
+    void titleKnown(const std::shared_ptr<HostWindow>& w);
+    // The title the window's X window carries: the program's native title, else the page's
+    // own; a page without a title, or one not read yet, has the program's name (Chromium would
+    // show the page's address).
+    static std::string desktopTitle(const HostWindow& w);
+    void applyTitle(HostWindow& w);
     // Application windows with a display, one second copy of Chromium at a time: the next
     // attached page without an opener is the launching window's.
     void queueAppWindow(const std::shared_ptr<HostWindow>& w);

@@ -1,11 +1,15 @@
 // The browser host's windows on a display: application windows opened through a second copy of
 // Chromium, and what the host does to their X windows itself.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <exception>
+#include <memory>
+#include <utility>
 
 #include "platform/cefhx/browser_host.h"
 #include "platform/cefhx/json_fields.h"
+#include "platform/cefhx/utf8.h"
 #include "platform/cefhx/window_identity.h"
 #include "platform/cefhx/window_messages.h"
 
@@ -15,6 +19,9 @@ namespace {
 // The page of an application window without an address: empty, and one the browser takes for an
 // application (it opens an ordinary tabbed window for about:blank).
 constexpr const char* kBlankAppPage = "data:text/html,";
+
+// The longest page title the host puts on a window, in bytes.
+constexpr size_t kMaxTitleBytes = 4096;
 
 }  // namespace
 
@@ -125,7 +132,7 @@ void BrowserHost::applyDesktopState(HostWindow& w) {
         if (other->owner == w.hwnd()) applyOwner(*other);
     }
     desktop_->setDecorated(w.xWindow, w.flagProperty(WindowProperty::Caption));
-    if (!w.nativeTitle.empty()) desktop_->setTitle(w.xWindow, w.nativeTitle);
+    applyTitle(w);
     applyShape(w);
     if (w.visible) putOnScreen(w);
     applyBounds(w);
@@ -142,6 +149,8 @@ void BrowserHost::putOnScreen(HostWindow& w) {
     }
     // Chromium may have put its own hints back while the window was off the screen.
     applyOwner(w);
+    // Never on screen under the page's address.
+    applyTitle(w);
     // A minimised window (one kept after a close from the desktop) goes back minimised without
     // passing through the screen.
     if (w.flagProperty(WindowProperty::Minimized)) {
@@ -210,11 +219,24 @@ void BrowserHost::onDesktopEvents() {
         }
     }
     // Chromium writes the page's title on its window whenever it changes: the program's
-    // native title goes back.
+    // native title goes back. Without one, the title the host gave goes back until the start
+    // page's title has been read; after that the page's title is read again, and the answer
+    // gives the window its title (the program's name when the page dropped its own, where
+    // Chromium writes the page's address).
+    const std::vector<XWindowId> retitled = desktop_->titleChanges();
     for (const auto& [hwnd, w] : windows_) {
-        if (w->xWindow && !w->destroying && !w->nativeTitle.empty() &&
-            desktop_->title(w->xWindow) != w->nativeTitle) {
-            desktop_->setTitle(w->xWindow, w->nativeTitle);
+        if (!w->xWindow || w->destroying) continue;
+        if (!w->nativeTitle.empty()) {
+            if (desktop_->title(w->xWindow) != w->nativeTitle) {
+                desktop_->setTitle(w->xWindow, w->nativeTitle);
+            }
+        } else if (std::find(retitled.begin(), retitled.end(), w->xWindow) != retitled.end() &&
+                   desktop_->title(w->xWindow) != desktopTitle(*w)) {
+            if (w->loaded) {
+                readPageTitle(w, false);
+            } else {
+                applyTitle(*w);
+            }
         }
     }
     // Chromium sets its own icon on its windows (as a page loads, too): the program's goes back.
@@ -243,6 +265,75 @@ void BrowserHost::setWindowOwner(const std::shared_ptr<HostWindow>& w, ml_hwnd o
 void BrowserHost::setNativeTitle(const std::shared_ptr<HostWindow>& w, const std::string& title) {
     w->nativeTitle = title;
     if (desktop_ && w->xWindow) desktop_->setTitle(w->xWindow, title);
+}
+
+std::string BrowserHost::desktopTitle(const HostWindow& w) {
+    if (!w.nativeTitle.empty()) return w.nativeTitle;
+    if (!w.pageTitle.empty()) return w.pageTitle;
+    return kProgramClass;
+}
+
+void BrowserHost::applyTitle(HostWindow& w) {
+    if (!desktop_ || !w.xWindow) return;
+    const std::string title = desktopTitle(w);
+    if (desktop_->title(w.xWindow) != title) desktop_->setTitle(w.xWindow, title);
+}
+
+void BrowserHost::readPageTitle(const std::shared_ptr<HostWindow>& w, bool bounded) {
+    if (!w || w->destroying) return;
+    const ml_hwnd hwnd = w->hwnd();
+    const uint64_t read = ++w->titleReads;
+    Json::Value params(Json::objectValue);
+    params["expression"] = "document.title";
+    params["returnByValue"] = true;
+    const bool sent = sendToPage(
+        *w, "Runtime.evaluate", params,
+        [this, hwnd, read](const Json::Value& result, const std::string& error) {
+            // Whatever the page made of document.title, only text is a title, and no longer
+            // than the browser keeps one (a cut sequence at the end becomes U+FFFD).
+            const Json::Value& value = anyField(anyField(result, "result"), "value");
+            const std::string title =
+                value.isString() ? validUtf8(value.asString().substr(0, kMaxTitleBytes)) : "";
+            onPageTitleRead(hwnd, read, error.empty() && value.isString() ? &title : nullptr);
+        });
+    if (!sent) {
+        onPageTitleRead(hwnd, read, nullptr);
+        return;
+    }
+    if (!bounded) return;
+    auto* pending = new std::pair<ml_hwnd, uint64_t>(hwnd, read);
+    if (ml_post_task(&BrowserHost::titleReadTimedOut, pending, kTitleReadTimeoutMs) != ML_OK) {
+        delete pending;
+    }
+}
+
+void BrowserHost::titleReadTimedOut(void* arg) {
+    std::unique_ptr<std::pair<ml_hwnd, uint64_t>> read(
+        static_cast<std::pair<ml_hwnd, uint64_t>*>(arg));
+    BrowserHost& host = instance();
+    std::shared_ptr<HostWindow> w = host.windowByHwnd(read->first);
+    if (!w || w->destroying || !w->titleAwaited || w->titleReads != read->second) return;
+    std::fprintf(stderr, "cefhx: the title of window %u was not read within %d ms\n", w->hwnd(),
+                 kTitleReadTimeoutMs);
+    host.titleKnown(w);
+}
+
+void BrowserHost::onPageTitleRead(ml_hwnd hwnd, uint64_t read, const std::string* title) {
+    std::shared_ptr<HostWindow> w = windowByHwnd(hwnd);
+    // A later read answers for the page as it is now.
+    if (!w || w->destroying || read != w->titleReads) return;
+    if (title) {
+        w->pageTitle = *title;
+        w->pageTitleRead = true;
+    }
+    applyTitle(*w);
+    if (w->titleAwaited) titleKnown(w);
+}
+
+void BrowserHost::titleKnown(const std::shared_ptr<HostWindow>& w) {
+    w->titleAwaited = false;
+    w->loaded = true;
+    if (w->showWhenLoaded) showWindow(w, true);
 }
 
 void BrowserHost::setWindowRound(const std::shared_ptr<HostWindow>& w, int left, int top, int right,

@@ -14,7 +14,9 @@
 #include "platform/cefhx/headed_host_run.h"
 #include "platform/cefhx/host_contract.h"
 #include "platform/cefhx/test_display.h"
+#include "platform/cefhx/test_screen_log.h"
 #include "platform/cefhx/test_window.h"
+#include "platform/cefhx/window_identity.h"
 #include "platform/cefhx/x11_desktop.h"
 #include "runtime/create.h"
 #include "runtime/function.h"
@@ -98,6 +100,58 @@ TEST(HostDesktop, ApplicationWindowsShowTheirPageAtTheAskedSizeAndNothingElse) {
     EXPECT_TRUE(pumpUntil([&] { return g_display->activeWindow() == x; }));
     closeWindow(w);
     EXPECT_TRUE(pumpUntil([&] { return viewable().empty(); }));
+}
+
+// A window on a page of the run's folder with that title (none when empty).
+rt::Ref<RecordingWindow> makeWindowOn(const std::string& file, const std::string& title, int width,
+                                      int height) {
+    std::ofstream(g_folder / file)
+        << "<!doctype html>" << (title.empty() ? "" : "<title>" + title + "</title>")
+        << "<body style='margin:0'>" << file;
+    rt::Ref<RecordingWindow> w = rt::create<RecordingWindow>();
+    w->url = (g_folder / file).string();
+    callHost("cef_window_create", {width, height, 0, w, rt::Record::of({{"isInit", false}})});
+    return w;
+}
+
+// The one window on screen whose title is `title`, once there is one.
+XWindowId onScreenTitled(ScreenLog& log, const std::string& title) {
+    XWindowId found = 0;
+    pumpUntil([&] {
+        log.update(0);
+        std::vector<XWindowId> on = log.onScreenTitled(title);
+        found = on.size() == 1 ? on[0] : 0;
+        return found != 0;
+    });
+    return found;
+}
+
+// What the screen showed of windows the host had put on it: none under a page's address.
+// (Chromium's own first map, before the host withdraws the window, is left out.)
+void expectNoAddressTitles(const ScreenLog& log) {
+    for (const ScreenLog::Showing& s : log.showings()) {
+        if (s.beforeWithdrawn) continue;
+        for (const std::string& t : s.titles) EXPECT_FALSE(addressLikeTitle(t)) << t;
+    }
+}
+
+TEST(HostDesktop, AShownWindowCarriesItsPagesTitleOrTheProgramsNameFromItsFirstMoment) {
+    ScreenLog log;
+    rt::Ref<RecordingWindow> titled = makeWindowOn("titled.html", "Titled page", 300, 200);
+    rt::Ref<RecordingWindow> untitled = makeWindowOn("untitled.html", "", 320, 220);
+    show(titled, true);
+    show(untitled, true);
+    EXPECT_NE(onScreenTitled(log, "Titled page"), 0u);
+    const XWindowId x = onScreenTitled(log, kProgramClass);
+    ASSERT_NE(x, 0u);
+    expectNoAddressTitles(log);
+    // A title the page takes later is the window's; one it drops gives the program's name back.
+    callHost("frame_evaljavascript",
+             {untitled->handle, true, "", "document.title = 'Named later'"});
+    EXPECT_EQ(onScreenTitled(log, "Named later"), x);
+    callHost("frame_evaljavascript", {untitled->handle, true, "", "document.title = ''"});
+    EXPECT_EQ(onScreenTitled(log, kProgramClass), x);
+    for (auto& w : {titled, untitled}) closeWindow(w);
 }
 
 // _NET_WM_ICON of the folder's icon file: both images, as the window manager reads them.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <map>
 #include <string>
 #include <string_view>
@@ -95,6 +96,14 @@ public:
     // address or history entry asked of the browser) that has not committed: a leave-page
     // prompt meanwhile is that navigation's, not the desktop's close (close_prompt.h).
     bool leavingDocument = false;
+    // With a display: the start page has loaded and its title is being read; the window goes
+    // on screen once it is known (or the read took too long).
+    bool titleAwaited = false;
+    // The page's own title (document.title) as last read, whether one was read for the current
+    // page, and the number of the latest read (an older answer is stale).
+    std::string pageTitle;
+    bool pageTitleRead = false;
+    uint64_t titleReads = 0;
     // The rounded region window_setround asked for (left, top, right, bottom, corner width,
     // corner height; empty for none).
     std::vector<int> round;

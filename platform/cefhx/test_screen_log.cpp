@@ -24,7 +24,7 @@ void ScreenLog::noteState(XWindowId w, unsigned long time) {
     const bool normal = x_.wmState(w) == XClients::kNormal;
     Showing* on = current(w);
     if (normal && !on) {
-        showings_.push_back({w, time, 0, {}});
+        showings_.push_back({w, time, 0, {}, mappedAgain_.count(w) == 0});
         noteTitle(w);
     } else if (!normal && on) {
         on->to = time;
@@ -54,17 +54,28 @@ bool ScreenLog::update(int timeoutMs) {
             noteState(e.xproperty.window, e.xproperty.time);
         } else if (x_.isTitleChange(&e)) {
             noteTitle(e.xproperty.window);
+        } else if (e.type == UnmapNotify && e.xunmap.send_event &&
+                   e.xunmap.event == DefaultRootWindow(d)) {
+            withdrawn_.insert(e.xunmap.window);
         } else if (e.type == UnmapNotify && e.xunmap.window == e.xunmap.event) {
             // Off the screen, though the window manager's state may say normal again by the
             // time it is read (a window withdrawn and shown again at once): the map says so.
             if (Showing* on = current(e.xunmap.window)) on->to = lastTime_;
         } else if (e.type == MapNotify && e.xmap.window == e.xmap.event) {
+            if (withdrawn_.erase(e.xmap.window) > 0) {
+                mappedAgain_.insert(e.xmap.window);
+                // A window manager may give the normal state just before it maps the window.
+                if (Showing* on = current(e.xmap.window)) on->beforeWithdrawn = false;
+            }
             noteState(e.xmap.window, lastTime_);
         } else if (e.type == DestroyNotify) {
             // A window destroyed while on screen leaves it, though its WM_STATE never changed
             // (a browser that ends takes its windows with it); the event carries no time, so
             // the last one the server told stands for it.
             if (Showing* on = current(e.xdestroywindow.window)) on->to = lastTime_;
+            // Its id may name a new window later.
+            withdrawn_.erase(e.xdestroywindow.window);
+            mappedAgain_.erase(e.xdestroywindow.window);
         }
     }
     return true;
@@ -78,6 +89,12 @@ std::vector<XWindowId> ScreenLog::onScreenTitled(const std::string& title) const
         }
     }
     return out;
+}
+
+bool addressLikeTitle(const std::string& title) {
+    return title.find("://") != std::string::npos || title.starts_with("file:") ||
+           title.starts_with("/") || title.starts_with("_/") ||
+           title.find(".html") != std::string::npos || title.starts_with("cefhx-window-");
 }
 
 }  // namespace cefhx::testing

@@ -4,6 +4,7 @@
 // The titles a client carried while it was on screen are kept with it.
 #pragma once
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,10 @@ public:
         unsigned long from = 0;  // server time in ms
         unsigned long to = 0;    // 0 while it is still on screen
         std::vector<std::string> titles;
+        // It began before the window was mapped again after its first withdrawal (ICCCM: a
+        // client's unmap told to the root): its maker's own first map, before another client
+        // could take it off the screen, or the normal state a window manager gave it late.
+        bool beforeWithdrawn = false;
         bool onScreen() const { return to == 0; }
     };
 
@@ -45,6 +50,14 @@ private:
     XClients x_{"the screen log"};
     unsigned long lastTime_ = 0;
     std::vector<Showing> showings_;
+    // Windows withdrawn at least once and not mapped since, and those mapped again since.
+    std::set<XWindowId> withdrawn_;
+    std::set<XWindowId> mappedAgain_;
 };
+
+// Whether a title is a page's address or a temporary name, which no window the program shows
+// may carry: an address ("file://", "scheme://"), a path ("/..." or the browser's "_/..."), a
+// page file (".html"), or the "cefhx-window-" names of old.
+bool addressLikeTitle(const std::string& title);
 
 }  // namespace cefhx::testing

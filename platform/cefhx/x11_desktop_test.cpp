@@ -25,6 +25,15 @@ bool inside(const std::vector<XRect>& shape, int x, int y) {
     return false;
 }
 
+// A top-level window of this process on `d`, as Chromium's are to the host (_NET_WM_PID set).
+Window ownWindow(Display* d) {
+    const Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 100, 100, 0, 0, 0);
+    const long pid = getpid();
+    XChangeProperty(d, w, XInternAtom(d, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&pid), 1);
+    return w;
+}
+
 TEST(RoundedShape, CutsTheFourCornersAndKeepsTheMiddle) {
     std::vector<XRect> shape = roundedShape(0, 0, 200, 100, 20, 20, 200, 100);
     for (auto [x, y] : {std::pair{0, 0}, {199, 0}, {0, 99}, {199, 99}, {1, 1}}) {
@@ -132,10 +141,7 @@ TEST(X11DesktopIcon, SetsTheWholeIconAndReportsEveryOtherChangeOfIt) {
     host->flush();
     Display* d = XOpenDisplay(platform::test::sharedXvfb().display().c_str());
     ASSERT_NE(d, nullptr);
-    const Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 100, 100, 0, 0, 0);
-    const long pid = getpid();
-    XChangeProperty(d, w, XInternAtom(d, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(&pid), 1);
+    const Window w = ownWindow(d);
     XMapWindow(d, w);
     XSync(d, False);
     ASSERT_TRUE(readUntil(*host, [&] { return !host->mappedWindows().empty(); }));
@@ -161,9 +167,9 @@ TEST(X11DesktopIcon, SetsTheWholeIconAndReportsEveryOtherChangeOfIt) {
     XCloseDisplay(d);
 }
 
-// A window the host asked for, as Chromium makes it: titled with its page's address and with
-// Its first map is withdrawn at once under the title given, and its titles set by another client
-// afterwards are reported.
+// A window the host asked for, as Chromium makes it: titled with its page's address. Its first map
+// is withdrawn at once under the title given, and its titles set by another client afterwards are
+// reported.
 TEST(X11DesktopFollow, AnExpectedWindowIsWithdrawnUnderTheTitleGivenAndItsRetitlingsReported) {
     platform::test::sharedXvfb().exportDisplay();
     std::unique_ptr<X11Desktop> host = X11Desktop::open();
@@ -174,10 +180,7 @@ TEST(X11DesktopFollow, AnExpectedWindowIsWithdrawnUnderTheTitleGivenAndItsRetitl
     host->flush();
     Display* d = XOpenDisplay(platform::test::sharedXvfb().display().c_str());
     ASSERT_NE(d, nullptr);
-    const Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 100, 100, 0, 0, 0);
-    const long pid = getpid();
-    XChangeProperty(d, w, XInternAtom(d, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(&pid), 1);
+    const Window w = ownWindow(d);
     const std::string address = "_/tmp/pages/a.html";
     XChangeProperty(d, w, XInternAtom(d, "_NET_WM_NAME", False),
                     XInternAtom(d, "UTF8_STRING", False), 8, PropModeReplace,

@@ -27,8 +27,7 @@ void GatedTour::go(const std::string& name) const {
 void GatedTour::play(ProgramRun& run, const std::string& name, const std::string& display) const {
     install_.writeFile(name, text_.str());
     run.playTour(install_.path(name));
-    run.setEnv("DISPLAY", display);
-    run.setEnv("CEFHX_HEADLESS", "0");
+    run.showOn(display);
     run.setEnv("CEFHX_TOUR_STEP_TIMEOUT_MS", "240000");
 }
 

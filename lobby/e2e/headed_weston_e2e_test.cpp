@@ -2,7 +2,6 @@
 // back end, with Xwayland), as on a Wayland desktop: Chromium draws through Xwayland, so what the
 // host does to its X windows applies. Seen through X: the login window on screen, frame-less,
 // with the bounding shape of its region.
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -38,17 +37,10 @@ std::string describe(const XRect& r) {
 
 class HeadedWestonE2eTest : public ::testing::Test {
 protected:
-    HeadedWestonE2eTest() : install_(realHostPaths()) {
+    HeadedWestonE2eTest() : install_(realBrowserHostPaths()) {
         LoopbackConfig config;
         config.product = "MorvickWeston-" + std::to_string(getpid());
         writeConfiguration(install_, config);
-        mkdir(install_.path("runtime").c_str(), 0700);
-    }
-
-    static BuildPaths realHostPaths() {
-        BuildPaths paths = buildPaths();
-        paths.testHost = paths.binDir + "/libcefhx.so";
-        return paths;
     }
 
     // What is wrong with the login window as X shows it; empty when nothing is.
@@ -88,11 +80,8 @@ protected:
 
 TEST_F(HeadedWestonE2eTest, TheLoginShowsFramelessWithItsRegionThroughXwayland) {
     ProgramRun run(install_, "weston", "unused");
-    run.setEnv("DISPLAY", display_.name());
+    run.showOn(display_.name());
     run.setEnv("WAYLAND_DISPLAY", display_.waylandDisplay());
-    run.setEnv("CEFHX_HEADLESS", "0");
-    run.setEnv("XDG_RUNTIME_DIR", install_.path("runtime"));
-    run.setEnv("CEFHX_PROFILE_DIR", install_.path("browser-profile"));
     run.start();
 
     // On screen (the window manager's normal state), then settled as the program shaped it.

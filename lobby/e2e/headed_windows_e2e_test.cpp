@@ -2,7 +2,6 @@
 // meets its windows: what the screen showed while it started (server times of each window's
 // normal state, and the titles it carried meanwhile), closing its windows from the desktop, and
 // a second start while it runs; the program's icon on its windows.
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -34,26 +33,16 @@ constexpr const char* kPageGame = "Page game";
 
 class HeadedWindowsE2eTest : public ::testing::TestWithParam<std::string> {
 protected:
-    HeadedWindowsE2eTest() : install_(realHostPaths()) {
+    HeadedWindowsE2eTest() : install_(realBrowserHostPaths()) {
         LoopbackConfig config;
         config.product = "MorvickWindows-" + std::to_string(getpid());
         writeConfiguration(install_, config);
-        // Copies meet in the private runtime folder, never in one of a person's lobby.
-        mkdir(install_.path("runtime").c_str(), 0700);
-    }
-
-    static BuildPaths realHostPaths() {
-        BuildPaths paths = buildPaths();
-        paths.testHost = paths.binDir + "/libcefhx.so";
-        return paths;
     }
 
     std::unique_ptr<ProgramRun> program(const std::string& name) {
         auto run = std::make_unique<ProgramRun>(install_, name, "unused");
-        run->setEnv("DISPLAY", display_.name());
-        run->setEnv("CEFHX_HEADLESS", "0");
-        run->setEnv("XDG_RUNTIME_DIR", install_.path("runtime"));
-        run->setEnv("CEFHX_PROFILE_DIR", install_.path("browser-profile"));
+        // Copies meet in the run's private runtime folder, never in one of a person's lobby.
+        run->showOn(display_.name());
         run->setEnv("MORVICK_BIN", buildPaths().binDir);
         run->setEnv("MORVICK_GAME_LOGS", install_.path("games"));
         return run;

@@ -133,6 +133,14 @@ void ProgramRun::playTour(const std::string& tourFile) {
     env_["MORVICK_GAME_LOGS"] = install_.path("games");
 }
 
+void ProgramRun::showOn(const std::string& display) {
+    mkdir(install_.path("runtime").c_str(), 0700);
+    env_["DISPLAY"] = display;
+    env_["CEFHX_HEADLESS"] = "0";
+    env_["XDG_RUNTIME_DIR"] = install_.path("runtime");
+    env_["CEFHX_PROFILE_DIR"] = install_.path("browser-profile");
+}
+
 void ProgramRun::setScript(const std::string& script) {
     std::string relative = "script-" + name_ + ".txt";
     install_.writeFile(relative, script);

@@ -36,6 +36,10 @@ public:
     // screenshots in <root>/shots, the tour's log in <root>/tour.log, the sample game programs
     // run from the build and logging to <root>/games.
     void playTour(const std::string& tourFile);
+    // Has the run draw its windows on the X display `display` (headed), its runtime folder
+    // (<root>/runtime, made private) its own, so that copies meet only there, and its browser on
+    // the run's own profile.
+    void showOn(const std::string& display);
 
     void start();
     // Waits for the end and answers the exit code (128 + the signal for a killed run); a run

@@ -185,6 +185,11 @@ struct X11Desktop::Impl {
             if (event.type == PropertyNotify && event.xproperty.atom == netWmName) {
                 noteOnce(titleChanged, event.xproperty.window);
             }
+            if (event.type == PropertyNotify &&
+                (event.xproperty.atom == netWmName || event.xproperty.atom == XA_WM_NAME ||
+                 event.xproperty.atom == netWmPid)) {
+                retitleBeforeMap(event.xproperty.window);
+            }
             if (event.type == CreateNotify && event.xcreatewindow.parent == root) {
                 if (noteCreated) created.push_back(event.xcreatewindow.window);
                 if (followed && !event.xcreatewindow.override_redirect) {
@@ -206,7 +211,28 @@ struct X11Desktop::Impl {
         XWindowAttributes a{};
         if (!XGetWindowAttributes(display, w, &a)) return;
         unmappedNew.push_back(w);
-        if (a.map_state != IsUnmapped) mappedFollowed(w);
+        if (a.map_state != IsUnmapped) {
+            mappedFollowed(w);
+        } else {
+            retitleBeforeMap(w);
+        }
+    }
+
+    // A window of the followed process not mapped yet, while windows are expected: it takes
+    // the title given for withdrawn windows now, so that its first map (which the window manager
+    // may make before the host can withdraw it) does not show the page's address. Chromium
+    // titles its windows before it maps them; each title it writes meanwhile is replaced.
+    void retitleBeforeMap(Window w) {
+        if (expected <= 0 || withdrawnTitle.empty()) return;
+        if (std::find(unmappedNew.begin(), unmappedNew.end(), w) == unmappedNew.end()) return;
+        std::vector<unsigned long> owner = cardinals(w, netWmPid, XA_CARDINAL);
+        if (owner.empty() || owner[0] != static_cast<unsigned long>(followed)) return;
+        if (text(w, netWmName, utf8) == withdrawnTitle &&
+            text(w, XA_WM_NAME, utf8) == withdrawnTitle) {
+            return;
+        }
+        setTitle(w, withdrawnTitle);
+        XFlush(display);
     }
 
     void mappedFollowed(Window w) {

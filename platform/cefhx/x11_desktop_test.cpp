@@ -167,9 +167,9 @@ TEST(X11DesktopIcon, SetsTheWholeIconAndReportsEveryOtherChangeOfIt) {
     XCloseDisplay(d);
 }
 
-// A window the host asked for, as Chromium makes it: titled with its page's address. Its first map
-// is withdrawn at once under the title given, and its titles set by another client afterwards are
-// reported.
+// A window the host asked for, as Chromium makes it: titled with its page's address before it is
+// mapped. It takes the title given at once, its first map is withdrawn, and its titles set by
+// another client afterwards are reported.
 TEST(X11DesktopFollow, AnExpectedWindowIsWithdrawnUnderTheTitleGivenAndItsRetitlingsReported) {
     platform::test::sharedXvfb().exportDisplay();
     std::unique_ptr<X11Desktop> host = X11Desktop::open();
@@ -186,6 +186,13 @@ TEST(X11DesktopFollow, AnExpectedWindowIsWithdrawnUnderTheTitleGivenAndItsRetitl
                     XInternAtom(d, "UTF8_STRING", False), 8, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(address.data()),
                     static_cast<int>(address.size()));
+    XSync(d, False);
+    // Titled before its first map: it takes the given title at once, so that a first map the
+    // window manager makes before the host can withdraw the window does not show the address.
+    ASSERT_TRUE(readUntil(*host, [&] {
+        host->titleChanges();
+        return host->title(w) == "Placeholder";
+    }));
     XMapWindow(d, w);
     XSync(d, False);
     std::vector<X11Desktop::Mapped> mapped;

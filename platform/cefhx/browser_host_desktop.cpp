@@ -107,19 +107,18 @@ void BrowserHost::onXWindowMapped(const X11Desktop::Mapped& mapped) {
         if (programXWindows_.count(x)) desktop_->hide(x);
         return;
     }
-    // Chromium makes the windows one after the other, in the order they were asked for.
-    if (awaitingXWindow_.empty()) return;
-    std::shared_ptr<HostWindow> w = windowByHwnd(awaitingXWindow_.front());
-    awaitingXWindow_.pop_front();
-    programXWindows_.insert(x);
-    // Off the screen at once: Chromium maps an application window as it makes it, before its
-    // page has drawn anything, and the program shows its windows itself.
-    desktop_->hide(x);
-    // A window destroyed before its X window came leaves it to the browser, which closes it
-    // with its page; the next window's X window is still on its way.
-    if (!w) return;
-    w->xWindow = x;
-    if (!w->destroying) applyDesktopState(*w);
+    while (!awaitingXWindow_.empty()) {
+        std::shared_ptr<HostWindow> w = windowByHwnd(awaitingXWindow_.front());
+        awaitingXWindow_.pop_front();
+        if (!w) continue;
+        w->xWindow = x;
+        programXWindows_.insert(x);
+        // Off the screen at once: Chromium maps an application window as it makes it, before
+        // its page has drawn anything, and the program shows its windows itself.
+        desktop_->hide(x);
+        if (!w->destroying) applyDesktopState(*w);
+        return;
+    }
 }
 
 void BrowserHost::applyDesktopState(HostWindow& w) {

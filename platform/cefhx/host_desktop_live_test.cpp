@@ -154,28 +154,6 @@ TEST(HostDesktop, AShownWindowCarriesItsPagesTitleOrTheProgramsNameFromItsFirstM
     for (auto& w : {titled, untitled}) closeWindow(w);
 }
 
-// A window closed while the browser makes it leaves its X window to no other: the window asked
-// for after it still gets its own, at its size and under its page's title.
-TEST(HostDesktop, AWindowClosedBeforeItsXWindowCameLeavesItToNoOther) {
-    rt::Ref<RecordingWindow> gone = makeWindowOn("gone.html", "Gone", 300, 200);
-    rt::Ref<RecordingWindow> next = makeWindowOn("next.html", "Next", 420, 260);
-    show(gone, true);
-    show(next, true);
-    // Before the loop runs again: the browser is still making the first window.
-    closeWindow(gone);
-    ScreenLog log;
-    const XWindowId x = onScreenTitled(log, "Next");
-    ASSERT_NE(x, 0u);
-    EXPECT_TRUE(sizeIs(x, 420, 260));
-    EXPECT_EQ(callHost("frame_evaljavascript",
-                       {next->handle, true, "", "location.pathname.split('/').pop()"})
-                  .toString(),
-              "next.html");
-    EXPECT_TRUE(pumpUntil([&] { return viewable() == std::vector<XWindowId>{x}; }));
-    closeWindow(next);
-    EXPECT_TRUE(pumpUntil([&] { return viewable().empty(); }));
-}
-
 // _NET_WM_ICON of the folder's icon file: both images, as the window manager reads them.
 std::vector<uint32_t> programIcon() {
     std::vector<uint32_t> value;

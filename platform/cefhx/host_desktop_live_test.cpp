@@ -114,12 +114,20 @@ rt::Ref<RecordingWindow> makeWindowOn(const std::string& file, const std::string
     return w;
 }
 
-// The one window on screen whose title is `title`, once there is one.
+// The one window the host put on screen whose title is `title`, once there is one. Chromium's
+// own first map, before the host withdrew the window, does not count: the host titles a new
+// window with the program's name before it is even mapped.
 XWindowId onScreenTitled(ScreenLog& log, const std::string& title) {
     XWindowId found = 0;
     pumpUntil([&] {
         log.update(0);
-        std::vector<XWindowId> on = log.onScreenTitled(title);
+        std::vector<XWindowId> on;
+        for (const ScreenLog::Showing& s : log.showings()) {
+            if (s.onScreen() && !s.beforeWithdrawn && !s.titles.empty() &&
+                s.titles.back() == title) {
+                on.push_back(s.window);
+            }
+        }
         found = on.size() == 1 ? on[0] : 0;
         return found != 0;
     });

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/cefhx/browser_host.h"
+#include "platform/cefhx/close_prompt.h"
 #include "platform/cefhx/devtools_dispatcher.h"
 #include "platform/cefhx/file_url.h"
 #include "platform/cefhx/host_backend.h"
@@ -186,7 +187,7 @@ public:
     void reload(HostWindow& w, bool ignoreCache) override {
         Json::Value p(Json::objectValue);
         p["ignoreCache"] = ignoreCache;
-        pageCommand(w, "Page.reload", p);
+        leaveThen(w, "Page.reload", p);
     }
     void go(HostWindow& w, bool forward) override {
         runScript(w, forward ? "history.forward()" : "history.back()");
@@ -249,8 +250,12 @@ public:
     void loadUrl(HostWindow& w, const FrameInfo& f, const std::string& url) override {
         Json::Value p(Json::objectValue);
         p["url"] = pageAddress(url);
-        if (!f.parentId.empty()) p["frameId"] = f.frameId;
-        pageCommand(w, "Page.navigate", p);
+        if (!f.parentId.empty()) {
+            p["frameId"] = f.frameId;
+            pageCommand(w, "Page.navigate", p);
+        } else {
+            leaveThen(w, "Page.navigate", p);
+        }
     }
     void editCommand(HostWindow& w, const FrameInfo& f, std::string_view command) override {
         runInFrame(host(), w, f, "document.execCommand('" + std::string(command) + "')");
@@ -260,6 +265,30 @@ private:
     static void pageCommand(HostWindow& w, const char* method,
                             const Json::Value& params = Json::Value()) {
         host().sendToPage(w, method, params);
+    }
+    // Tells the top document that the host takes it away, then sends the navigation once the
+    // page has heard it: the browser starts a navigation on its own side, ahead of any script
+    // still on its way to the page.
+    static void leaveThen(HostWindow& w, const char* method, const Json::Value& params) {
+        FrameInfo* main = w.mainFrame();
+        if (!main) {
+            pageCommand(w, method, params);
+            return;
+        }
+        Json::Value told(Json::objectValue);
+        told["expression"] = kHostLeavesExpression;
+        told["silent"] = true;
+        if (main->contextId) told["contextId"] = main->contextId;
+        const ml_hwnd hwnd = w.hwnd();
+        const std::string command = method;
+        const bool sent =
+            host().sendToPage(w, "Runtime.evaluate", told,
+                              [hwnd, command, params](const Json::Value&, const std::string&) {
+                                  std::shared_ptr<HostWindow> still = host().windowByHwnd(hwnd);
+                                  if (still && !still->destroying)
+                                      pageCommand(*still, command.c_str(), params);
+                              });
+        if (!sent) pageCommand(w, method, params);
     }
     static void runScript(HostWindow& w, const std::string& code) {
         if (FrameInfo* main = w.mainFrame()) runInFrame(host(), w, *main, code);

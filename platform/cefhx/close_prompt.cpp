@@ -7,14 +7,17 @@ const std::string& closePromptScript() {
   if (window !== window.top || window.__cefhxClosePrompt) return;
   Object.defineProperty(window, '__cefhxClosePrompt', { value: true });
   let leaving = null;
+  let hostLeaving = false;
+  Object.defineProperty(window, '__cefhxLeave', { value: () => { hostLeaving = true; } });
   if (window.navigation) {
     navigation.addEventListener('navigate', (e) => {
       if (!e.destination.sameDocument && !e.downloadRequest) leaving = e;
     });
   }
   addEventListener('beforeunload', (e) => {
-    const navigating = leaving !== null && !leaving.defaultPrevented;
+    const navigating = hostLeaving || (leaving !== null && !leaving.defaultPrevented);
     leaving = null;
+    hostLeaving = false;
     if (navigating) return;
     e.preventDefault();
     e.returnValue = 'close';

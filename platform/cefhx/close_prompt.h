@@ -17,6 +17,12 @@ namespace cefhx {
 // never reaches "beforeunload", and a download or a move within the document unloads nothing.
 const std::string& closePromptScript();
 
+// Evaluated in a window's top document right before the host navigates or reloads it: the
+// next leave goes without asking. Without it the leave prompt's round trip would hold the
+// navigation long enough for an earlier one's late outcome (an error page of a refused address)
+// to cancel it.
+inline constexpr const char* kHostLeavesExpression = "window.__cefhxLeave && window.__cefhxLeave()";
+
 // Evaluated with a user gesture in each new main document, so that its handler may ask.
 inline constexpr const char* kActivationExpression = "void 0";
 

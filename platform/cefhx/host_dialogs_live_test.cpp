@@ -300,21 +300,22 @@ XWindowId focusedMenu() {
 }
 
 // The box's heading (its title, white on the page's blue) as the screen shows it, once it shows
-// more than the blue.
+// both: the blue (not the blank window before the page is painted) and more than the blue.
 std::vector<unsigned char> headingPixels(XWindowId box) {
     const XRect r = g_run.x->geometry(box);
     int width = 0, height = 0;
     std::vector<unsigned char> screen = g_run.display->screenRgb(&width, &height);
     std::vector<unsigned char> heading;
-    bool drawn = false;
+    bool white = false, blue = false;
     for (int y = r.y; y < r.y + 32 && y < height; ++y) {
         for (int x = r.x; x < r.x + r.width && x < width; ++x) {
             const unsigned char* p = &screen[(static_cast<size_t>(y) * width + x) * 3];
             heading.insert(heading.end(), p, p + 3);
-            drawn = drawn || p[0] > 0xC0;  // white text
+            white = white || (p[0] > 0xC0 && p[1] > 0xC0 && p[2] > 0xC0);
+            blue = blue || (p[2] > 0x80 && p[0] < 0x60);
         }
     }
-    return drawn ? heading : std::vector<unsigned char>{};
+    return white && blue ? heading : std::vector<unsigned char>{};
 }
 
 std::vector<unsigned char> headingOfBox(const std::string& title) {
